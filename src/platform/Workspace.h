@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ProcessID.h"
+
+namespace tarvolen {
+
+struct RunningApplication {
+  ProcessID pid = 0;
+  std::string bundleIdentifier;  // empty when unknown
+  std::string bundlePath;        // the application's bundle or install folder; empty when unknown
+  std::string executablePath;    // empty when unknown
+  std::string localizedName;
+  bool operator==(const RunningApplication&) const = default;
+};
+
+// The running applications and this one's place among them.
+class Workspace {
+ public:
+  virtual ~Workspace() = default;
+
+  virtual std::optional<RunningApplication> frontmostApplication() = 0;
+  virtual ProcessID ownProcessIdentifier() = 0;
+  // Whether this application is the active one.
+  virtual bool isActive() = 0;
+  // Activates another application with no options.
+  virtual bool activate(const RunningApplication& app) = 0;
+  // Activates this application, ignoring other applications.
+  virtual void activateIgnoringOtherApps() = 0;
+  virtual std::optional<RunningApplication> runningApplication(ProcessID pid) = 0;
+  virtual std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier) = 0;
+  // Opens a URL with the desktop's handler; false when it cannot be opened.
+  virtual bool openURL(const std::string& url) = 0;
+  virtual bool fileExists(const std::string& path) = 0;
+};
+
+}  // namespace tarvolen

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include "geometry/Geometry.h"
+#include "platform/TextRecognizer.h"
+
+namespace tarvolen {
+
+// One recognised line of a display.
+struct OCRLine {
+  std::shared_ptr<const TextCandidate> candidate;
+  Rect displayFrame;  // global top-left space
+};
+
+}  // namespace tarvolen

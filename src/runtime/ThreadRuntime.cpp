@@ -1,0 +1,186 @@
+#include "runtime/ThreadRuntime.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "runtime/MainThread.h"
+
+namespace tarvolen {
+
+TimePoint SteadyClock::now() const {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SteadyClock::sleep(double seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+TimerThread::TimerThread() : thread_([this] { loop(); }) {}
+
+TimerThread::~TimerThread() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void TimerThread::schedule(TimePoint due, DispatchQueue* queue, DispatchQueue::Task task,
+                           std::weak_ptr<void> queueAlive) {
+  {
+    std::lock_guard lock(mutex_);
+    entries_.push_back({due, nextSeq_++, queue, std::move(task), std::move(queueAlive)});
+  }
+  wake_.notify_all();
+}
+
+void TimerThread::loop() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (entries_.empty()) {
+      wake_.wait(lock);
+      continue;
+    }
+    auto next = std::min_element(entries_.begin(), entries_.end(), [](auto& a, auto& b) {
+      return a.due < b.due || (a.due == b.due && a.seq < b.seq);
+    });
+    double wait = next->due - clock_.now();
+    if (wait > 0) {
+      wake_.wait_for(lock, std::chrono::duration<double>(wait));
+      continue;
+    }
+    Entry entry = std::move(*next);
+    entries_.erase(next);
+    lock.unlock();
+    // A queue that is gone takes its pending timers with it.
+    if (auto alive = entry.queueAlive.lock()) entry.queue->async(std::move(entry.task));
+    lock.lock();
+  }
+}
+
+ThreadPoolQueue::ThreadPoolQueue(std::string label, unsigned threads, TimerThread& timers)
+    : label_(std::move(label)), timers_(timers) {
+  threads = std::max(1u, threads);
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
+}
+
+ThreadPoolQueue::~ThreadPoolQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+void ThreadPoolQueue::async(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void ThreadPoolQueue::asyncAfter(double delaySeconds, Task task) {
+  SteadyClock clock;
+  timers_.schedule(clock.now() + delaySeconds, this, std::move(task), alive_);
+}
+
+void ThreadPoolQueue::loop() {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      // Pending work still runs at shutdown so that nothing waits forever on a group.
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+RunLoopQueue::RunLoopQueue(TimerThread& timers) : timers_(timers) {}
+
+RunLoopQueue::~RunLoopQueue() = default;
+
+void RunLoopQueue::async(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+}
+
+void RunLoopQueue::asyncAfter(double delaySeconds, Task task) {
+  SteadyClock clock;
+  timers_.schedule(clock.now() + delaySeconds, this, std::move(task), alive_);
+}
+
+void RunLoopQueue::run() {
+  MainThread::check("RunLoopQueue::run");
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (stopping_) {
+        stopping_ = false;
+        return;
+      }
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+void RunLoopQueue::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+}
+
+ThreadRuntime::ThreadRuntime(std::shared_ptr<DispatchQueue> mainQueue)
+    : timers_(std::make_unique<TimerThread>()) {
+  MainThread::adopt();
+  if (mainQueue) {
+    main_ = std::move(mainQueue);
+  } else {
+    auto loop = std::make_shared<RunLoopQueue>(*timers_);
+    runLoop_ = loop.get();
+    main_ = std::move(loop);
+  }
+}
+
+ThreadRuntime::~ThreadRuntime() {
+  globals_.clear();
+  main_.reset();
+}
+
+std::shared_ptr<DispatchQueue> ThreadRuntime::makeSerialQueue(const std::string& label,
+                                                              QualityOfService) {
+  return std::make_shared<ThreadPoolQueue>(label, 1, *timers_);
+}
+
+std::shared_ptr<DispatchQueue> ThreadRuntime::makeConcurrentQueue(const std::string& label,
+                                                                  QualityOfService) {
+  unsigned n = std::max(2u, std::thread::hardware_concurrency());
+  return std::make_shared<ThreadPoolQueue>(label, n, *timers_);
+}
+
+DispatchQueue& ThreadRuntime::globalQueue(QualityOfService qos) {
+  std::lock_guard lock(globalsMutex_);
+  for (auto& [q, queue] : globals_)
+    if (q == qos) return *queue;
+  unsigned n = std::max(2u, std::thread::hardware_concurrency());
+  globals_.emplace_back(qos, std::make_shared<ThreadPoolQueue>("Tarvolen.global", n, *timers_));
+  return *globals_.back().second;
+}
+
+}  // namespace tarvolen

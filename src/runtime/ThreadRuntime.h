@@ -1,0 +1,124 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/Runtime.h"
+
+namespace tarvolen {
+
+class SteadyClock final : public Clock {
+ public:
+  TimePoint now() const override;
+  void sleep(double seconds) override;
+};
+
+// Runs delayed tasks on their queue when they fall due; one thread for the whole process.
+class TimerThread {
+ public:
+  TimerThread();
+  ~TimerThread();
+  void schedule(TimePoint due, DispatchQueue* queue, DispatchQueue::Task task,
+                std::weak_ptr<void> queueAlive);
+
+ private:
+  struct Entry {
+    TimePoint due;
+    std::uint64_t seq;
+    DispatchQueue* queue;
+    DispatchQueue::Task task;
+    std::weak_ptr<void> queueAlive;
+  };
+  void loop();
+
+  SteadyClock clock_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<Entry> entries_;
+  std::uint64_t nextSeq_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// A queue served by a fixed number of threads: one makes it serial, several make it concurrent.
+class ThreadPoolQueue final : public DispatchQueue {
+ public:
+  ThreadPoolQueue(std::string label, unsigned threads, TimerThread& timers);
+  ~ThreadPoolQueue() override;
+
+  void async(Task task) override;
+  void asyncAfter(double delaySeconds, Task task) override;
+  const std::string& label() const override { return label_; }
+
+ private:
+  void loop();
+
+  std::string label_;
+  TimerThread& timers_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// A main queue for programs without a GUI event loop: the thread that calls `run` serves it.
+class RunLoopQueue final : public DispatchQueue {
+ public:
+  explicit RunLoopQueue(TimerThread& timers);
+  ~RunLoopQueue() override;
+
+  void async(Task task) override;
+  void asyncAfter(double delaySeconds, Task task) override;
+  const std::string& label() const override { return label_; }
+
+  // Serves tasks until `stop` is called.
+  void run();
+  void stop();
+
+ private:
+  std::string label_ = "main";
+  TimerThread& timers_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;
+  bool stopping_ = false;
+};
+
+// The runtime of real programs: background queues on threads, a main queue given by the caller (the GUI
+// event loop's, or a RunLoopQueue).
+class ThreadRuntime final : public Runtime {
+ public:
+  // Without a main queue, a RunLoopQueue is made; call `runLoop()->run()` from the main thread.
+  explicit ThreadRuntime(std::shared_ptr<DispatchQueue> mainQueue = nullptr);
+  ~ThreadRuntime() override;
+
+  DispatchQueue& mainQueue() override { return *main_; }
+  std::shared_ptr<DispatchQueue> makeSerialQueue(const std::string& label,
+                                                 QualityOfService qos) override;
+  std::shared_ptr<DispatchQueue> makeConcurrentQueue(const std::string& label,
+                                                     QualityOfService qos) override;
+  DispatchQueue& globalQueue(QualityOfService qos) override;
+  Clock& clock() override { return clock_; }
+
+  TimerThread& timers() { return *timers_; }
+  RunLoopQueue* runLoop() { return runLoop_; }
+
+ private:
+  SteadyClock clock_;
+  std::unique_ptr<TimerThread> timers_;
+  std::shared_ptr<DispatchQueue> main_;
+  RunLoopQueue* runLoop_ = nullptr;
+  std::mutex globalsMutex_;
+  std::vector<std::pair<QualityOfService, std::shared_ptr<DispatchQueue>>> globals_;
+};
+
+}  // namespace tarvolen
