@@ -1,10 +1,10 @@
 #pragma once
 
-// Placeholder until the settings index lands: the fields the search session relies on.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvolen {
@@ -17,6 +17,9 @@ struct SettingsEntry {
   std::vector<std::string> segments;
   bool hasOnlyNumericPlaceholders = false;
   std::optional<std::string> revealButton;
+
+  // The text to look for inside the opened settings pane for the query as typed.
+  std::string searchText(std::string_view query) const;
 
   bool operator==(const SettingsEntry&) const = default;
 };
