@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +12,9 @@
 namespace tarvolen {
 
 struct SettingsEntry {
-  std::array<std::uint8_t, 16> id{};
+  using ID = std::array<std::uint8_t, 16>;
+
+  ID id{};
   std::string paneID;
   std::string paneName;
   std::string text;
@@ -18,10 +22,21 @@ struct SettingsEntry {
   bool hasOnlyNumericPlaceholders = false;
   std::optional<std::string> revealButton;
 
+  // A fresh random (version 4) UUID; not stable across index builds.
+  static ID makeID();
+
   // The text to look for inside the opened settings pane for the query as typed.
   std::string searchText(std::string_view query) const;
+
+  // Over all seven fields, in declaration order.
+  std::size_t hash() const;
 
   bool operator==(const SettingsEntry&) const = default;
 };
 
 }  // namespace tarvolen
+
+template <>
+struct std::hash<tarvolen::SettingsEntry> {
+  std::size_t operator()(const tarvolen::SettingsEntry& entry) const { return entry.hash(); }
+};
