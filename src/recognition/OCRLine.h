@@ -11,6 +11,9 @@ namespace tarvolen {
 struct OCRLine {
   std::shared_ptr<const TextCandidate> candidate;
   Rect displayFrame;  // global top-left space
+
+  // The same candidate object, not merely the same text.
+  bool operator==(const OCRLine&) const = default;
 };
 
 }  // namespace tarvolen

@@ -1,0 +1,87 @@
+#include "recognition/Fingerprint.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace tarvolen {
+
+int fingerprintHeight(int displayWidth, int displayHeight) {
+  if (displayWidth <= 0) return 1;
+  double n = static_cast<double>(fingerprintWidth) * static_cast<double>(displayHeight) /
+             static_cast<double>(displayWidth);
+  if (!(n >= 2)) return 1;
+  return static_cast<int>(n);
+}
+
+namespace {
+
+// Source spans [begin, end) for each of `target` cells over `source` pixels; never empty, so that
+// enlarging repeats pixels.
+std::vector<std::pair<int, int>> spans(int source, int target) {
+  std::vector<std::pair<int, int>> result(static_cast<std::size_t>(target));
+  for (int i = 0; i < target; ++i) {
+    auto begin = static_cast<int>(static_cast<std::int64_t>(i) * source / target);
+    auto end = static_cast<int>(static_cast<std::int64_t>(i + 1) * source / target);
+    if (end <= begin) end = begin + 1;
+    result[static_cast<std::size_t>(i)] = {begin, end};
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> grayThumbnail(const Image& image, int width, int height) {
+  if (!image.isValid() || width <= 0 || height <= 0) return std::nullopt;
+  auto columns = spans(image.width, width);
+  auto rows = spans(image.height, height);
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  std::vector<std::uint32_t> luma(static_cast<std::size_t>(image.width));
+  std::vector<std::uint64_t> sums(static_cast<std::size_t>(width));
+  const bool rgba = image.format == Image::Format::rgba8;
+
+  for (int ty = 0; ty < height; ++ty) {
+    auto [y0, y1] = rows[static_cast<std::size_t>(ty)];
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int y = y0; y < y1; ++y) {
+      const std::uint8_t* row =
+          image.pixels.data() + static_cast<std::size_t>(y) * image.bytesPerRow;
+      for (int x = 0; x < image.width; ++x) {
+        if (rgba) {
+          const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+          // Rec. 601 weights in 8-bit fixed point.
+          luma[static_cast<std::size_t>(x)] = (77u * p[0] + 150u * p[1] + 29u * p[2] + 128u) >> 8;
+        } else {
+          luma[static_cast<std::size_t>(x)] = row[x];
+        }
+      }
+      for (int tx = 0; tx < width; ++tx) {
+        auto [x0, x1] = columns[static_cast<std::size_t>(tx)];
+        std::uint64_t s = 0;
+        for (int x = x0; x < x1; ++x) s += luma[static_cast<std::size_t>(x)];
+        sums[static_cast<std::size_t>(tx)] += s;
+      }
+    }
+    for (int tx = 0; tx < width; ++tx) {
+      auto [x0, x1] = columns[static_cast<std::size_t>(tx)];
+      std::uint64_t count =
+          static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
+      out[static_cast<std::size_t>(ty) * static_cast<std::size_t>(width) +
+          static_cast<std::size_t>(tx)] =
+          static_cast<std::uint8_t>((sums[static_cast<std::size_t>(tx)] + count / 2) / count);
+    }
+  }
+  return out;
+}
+
+bool fingerprintsDiffer(const std::vector<std::uint8_t>& stored,
+                        const std::vector<std::uint8_t>& fresh) {
+  if (stored.size() != fresh.size()) return true;
+  int changed = 0;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (std::abs(static_cast<int>(stored[i]) - static_cast<int>(fresh[i])) >= 25 && ++changed > 12)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace tarvolen

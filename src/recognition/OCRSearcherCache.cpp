@@ -1,0 +1,25 @@
+#include "recognition/OCRSearcherCache.h"
+
+#include <utility>
+
+namespace tarvolen {
+
+OCRSearcherCache& OCRSearcherCache::shared() {
+  // Never destroyed: scans may still be running while the process exits.
+  static auto* cache = new OCRSearcherCache;
+  return *cache;
+}
+
+std::optional<OCRSearcherCache::Cached> OCRSearcherCache::lookup(DisplayID display) const {
+  std::lock_guard lock(cacheLock);
+  auto it = entries_.find(display);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second;
+}
+
+void OCRSearcherCache::store(DisplayID display, Cached entry) {
+  std::lock_guard lock(cacheLock);
+  entries_.insert_or_assign(display, std::move(entry));
+}
+
+}  // namespace tarvolen
