@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Permissions.h"
+
+namespace tarvolen::fake {
+
+class FakePermissions final : public Permissions {
+ public:
+  bool isAccessibilityTrusted() override {
+    ++accessibilityChecks;
+    return accessibility;
+  }
+  bool promptForAccessibilityTrust() override {
+    ++accessibilityPrompts;
+    return accessibility;
+  }
+  bool preflightScreenCapture() override {
+    ++screenCaptureChecks;
+    return screenCapture;
+  }
+  bool requestScreenCapture() override {
+    ++screenCaptureRequests;
+    return screenCaptureRequestAnswer;
+  }
+
+  bool accessibility = false;
+  bool screenCapture = false;
+  bool screenCaptureRequestAnswer = false;
+  int accessibilityChecks = 0;
+  int accessibilityPrompts = 0;
+  int screenCaptureChecks = 0;
+  int screenCaptureRequests = 0;
+};
+
+}  // namespace tarvolen::fake
