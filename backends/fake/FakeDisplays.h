@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "platform/Displays.h"
 
@@ -9,13 +8,11 @@ namespace tarvolen::fake {
 
 class FakeDisplays final : public Displays {
  public:
-  std::vector<Display> screens() override { return displays; }
-  std::optional<Display> mainScreen() override { return main; }
   Point mouseLocation() override { return mouse; }
+  std::optional<ScreenDescription> mainScreen() override { return main; }
 
-  std::vector<Display> displays;
-  std::optional<Display> main;
   Point mouse;
+  std::optional<ScreenDescription> main;
 };
 
 }  // namespace tarvolen::fake

@@ -27,6 +27,8 @@ struct KeyEvent {
   std::uint32_t keyCode = 0;
   std::uint64_t modifierFlags = 0;
   std::optional<std::string> characters;  // UTF-8; none when the event carries no text
+  // The text the key makes without modifiers (Control-Option-F gives "f"); none when unavailable.
+  std::optional<std::string> charactersIgnoringModifiers;
   bool operator==(const KeyEvent&) const = default;
 };
 
