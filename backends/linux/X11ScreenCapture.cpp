@@ -1,0 +1,226 @@
+#include "backends/linux/X11ScreenCapture.h"
+
+#include <xcb/composite.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "backends/linux/LinuxWorkspace.h"
+
+namespace tarvolen::linux_backend {
+
+namespace {
+
+// Z-pixmap pixels of depth 24 and 32 are 32-bit words: blue, green, red, then alpha or padding.
+bool hasWordPixels(xcb_connection_t* c, std::uint8_t depth) {
+  for (auto it = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c)); it.rem;
+       xcb_format_next(&it)) {
+    if (it.data->depth == depth) return it.data->bits_per_pixel == 32;
+  }
+  return false;
+}
+
+Image blankImage(int width, int height) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.format = Image::Format::rgba8;
+  image.bytesPerRow = static_cast<std::size_t>(width) * 4;
+  image.pixels.assign(image.bytesPerRow * height, 0);
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  return image;
+}
+
+Image scaled(const Image& source, int width, int height) {
+  Image out = blankImage(width, height);
+  for (int y = 0; y < height; ++y) {
+    int sy = std::min(source.height - 1,
+                      static_cast<int>(std::floor((y + 0.5) * source.height / height)));
+    for (int x = 0; x < width; ++x) {
+      int sx = std::min(source.width - 1,
+                        static_cast<int>(std::floor((x + 0.5) * source.width / width)));
+      std::memcpy(&out.pixels[y * out.bytesPerRow + x * 4],
+                  &source.pixels[sy * source.bytesPerRow + sx * 4], 4);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+X11ScreenCapture::X11ScreenCapture(std::shared_ptr<X11Connection> connection, ProcessID ownPid)
+    : x_(std::move(connection)), ownPid_(ownPid), windows_(x_), screens_(x_) {
+  xcb_connection_t* c = x_->get();
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_composite_id);
+  if (ext && ext->present) {
+    // Composite answers only after a client announces the version it speaks.
+    auto* version =
+        xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr);
+    hasComposite_ = version && (version->major_version > 0 || version->minor_version >= 2);
+    std::free(version);
+  }
+}
+
+bool X11ScreenCapture::preflightAccess() {
+  return x_ && !x_->hasError() && hasWordPixels(x_->get(), x_->screen()->root_depth);
+}
+
+void X11ScreenCapture::getShareableContent(
+    bool /*excludingDesktopWindows*/, bool onScreenWindowsOnly,
+    std::function<void(std::optional<ShareableContent>)> completion) {
+  if (!preflightAccess()) return completion(std::nullopt);
+  auto stacked = windows_.stackedWindows();
+  if (!stacked) return completion(std::nullopt);
+  ShareableContent content;
+  LinuxWorkspace workspace(nullptr);
+  std::unordered_set<ProcessID> seen;
+  auto addApplication = [&](ProcessID pid) {
+    if (!seen.insert(pid).second) return;
+    auto app = workspace.runningApplication(pid);
+    content.applications.push_back(
+        {pid, app ? app->bundleIdentifier : "", app ? app->localizedName : ""});
+  };
+  // This process is listed even without windows so that callers can always exclude it.
+  addApplication(ownPid_);
+  for (const auto& window : *stacked) {
+    if (window.pid && (window.isOnScreen || !onScreenWindowsOnly)) addApplication(*window.pid);
+  }
+  for (const auto& monitor : screens_.monitors()) {
+    content.displays.push_back({monitor.displayID, static_cast<int>(monitor.frame.width()),
+                                static_cast<int>(monitor.frame.height()), monitor.frame});
+  }
+  completion(std::move(content));
+}
+
+void X11ScreenCapture::captureImage(const ContentFilter& filter,
+                                    const StreamConfiguration& configuration,
+                                    std::function<void(std::optional<Image>)> completion) {
+  if (!preflightAccess() || configuration.width <= 0 || configuration.height <= 0)
+    return completion(std::nullopt);
+  std::set<ProcessID> excluded;
+  for (const auto& app : filter.excludingApplications) excluded.insert(app.processID);
+  auto image = captureDisplay(filter.display.frame, excluded);
+  if (!image) return completion(std::nullopt);
+  // The pointer is never part of a root image, so the cursor setting needs nothing.
+  if (image->width != configuration.width || image->height != configuration.height)
+    image = scaled(*image, configuration.width, configuration.height);
+  completion(std::move(image));
+}
+
+bool X11ScreenCapture::readArea(xcb_drawable_t drawable, int x, int y, int width, int height,
+                                Image& canvas, int canvasX, int canvasY, bool blend) {
+  xcb_connection_t* c = x_->get();
+  auto* reply = xcb_get_image_reply(
+      c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height, ~0u), nullptr);
+  if (!reply) return false;
+  bool ok =
+      hasWordPixels(c, reply->depth) && xcb_get_image_data_length(reply) >= width * height * 4;
+  if (ok) {
+    const std::uint8_t* src = xcb_get_image_data(reply);
+    const bool hasAlpha = blend && reply->depth == 32;
+    for (int row = 0; row < height; ++row) {
+      const std::uint8_t* s = src + static_cast<std::size_t>(row) * width * 4;
+      std::uint8_t* d = &canvas.pixels[(canvasY + row) * canvas.bytesPerRow + canvasX * 4];
+      for (int col = 0; col < width; ++col, s += 4, d += 4) {
+        if (hasAlpha) {
+          // Premultiplied source over the canvas.
+          const unsigned inverse = 255 - s[3];
+          d[0] = static_cast<std::uint8_t>(s[2] + (d[0] * inverse + 127) / 255);
+          d[1] = static_cast<std::uint8_t>(s[1] + (d[1] * inverse + 127) / 255);
+          d[2] = static_cast<std::uint8_t>(s[0] + (d[2] * inverse + 127) / 255);
+        } else {
+          d[0] = s[2];
+          d[1] = s[1];
+          d[2] = s[0];
+        }
+        d[3] = 255;
+      }
+    }
+  }
+  std::free(reply);
+  return ok;
+}
+
+void X11ScreenCapture::paintBackground(Image& canvas, const Rect& canvasFrame, const Rect& area) {
+  const int x = static_cast<int>(area.minX() - canvasFrame.minX());
+  const int y = static_cast<int>(area.minY() - canvasFrame.minY());
+  const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+  // The wallpaper pixmap that desktop setters publish, else black.
+  if (auto wallpaper = x_->cardinals(x_->root(), x_->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 1);
+      wallpaper && !wallpaper->empty() &&
+      readArea((*wallpaper)[0], static_cast<int>(area.minX()), static_cast<int>(area.minY()), w, h,
+               canvas, x, y, false))
+    return;
+  for (int row = 0; row < h; ++row) {
+    std::uint8_t* d = &canvas.pixels[(y + row) * canvas.bytesPerRow + x * 4];
+    for (int col = 0; col < w; ++col, d += 4) d[0] = d[1] = d[2] = 0, d[3] = 255;
+  }
+}
+
+bool X11ScreenCapture::paintWindow(Image& canvas, const Rect& canvasFrame, const X11Window& window,
+                                   const Rect& area) {
+  Rect part = window.frame.intersection(area);
+  if (part.isEmpty()) return true;
+  if (!hasComposite_) return false;
+  xcb_connection_t* c = x_->get();
+  xcb_pixmap_t pixmap = xcb_generate_id(c);
+  auto named = xcb_composite_name_window_pixmap_checked(c, window.topLevel, pixmap);
+  if (xcb_generic_error_t* error = xcb_request_check(c, named)) {
+    // Not redirected: no compositor keeps this window's content off screen.
+    std::free(error);
+    return false;
+  }
+  // The pixmap starts at the outer corner of the border.
+  const int px = static_cast<int>(part.minX() - window.frame.minX()) + window.borderWidth;
+  const int py = static_cast<int>(part.minY() - window.frame.minY()) + window.borderWidth;
+  bool ok =
+      readArea(pixmap, px, py, static_cast<int>(part.width()), static_cast<int>(part.height()),
+               canvas, static_cast<int>(part.minX() - canvasFrame.minX()),
+               static_cast<int>(part.minY() - canvasFrame.minY()), true);
+  xcb_free_pixmap(c, pixmap);
+  return ok;
+}
+
+std::optional<Image> X11ScreenCapture::captureDisplay(const Rect& frame,
+                                                      const std::set<ProcessID>& excluded) {
+  if (!preflightAccess()) return std::nullopt;
+  const xcb_screen_t* screen = x_->screen();
+  Rect area = frame.standardized().intersection(
+      Rect(0, 0, screen->width_in_pixels, screen->height_in_pixels));
+  if (area.isEmpty()) return std::nullopt;
+  area = Rect(std::floor(area.minX()), std::floor(area.minY()), std::floor(area.width()),
+              std::floor(area.height()));
+  Image canvas = blankImage(static_cast<int>(area.width()), static_cast<int>(area.height()));
+  if (!readArea(x_->root(), static_cast<int>(area.minX()), static_cast<int>(area.minY()),
+                canvas.width, canvas.height, canvas, 0, 0, false))
+    return std::nullopt;
+  if (excluded.empty()) return canvas;
+
+  auto stacked = windows_.stackedWindows();
+  if (!stacked) return std::nullopt;
+  std::vector<const X11Window*> bottomToTop;
+  std::vector<Rect> hidden;
+  for (auto it = stacked->rbegin(); it != stacked->rend(); ++it) {
+    if (!it->isOnScreen) continue;
+    if (it->pid && excluded.count(*it->pid)) {
+      Rect part = it->frame.intersection(area);
+      if (!part.isEmpty()) hidden.push_back(part);
+    } else {
+      bottomToTop.push_back(&*it);
+    }
+  }
+  for (const Rect& part : hidden) {
+    paintBackground(canvas, area, part);
+    bool complete = true;
+    for (const X11Window* window : bottomToTop)
+      complete = paintWindow(canvas, area, *window, part) && complete;
+    // Half-painted content would mix in stale pixels; an unknown area shows only the background.
+    if (!complete) paintBackground(canvas, area, part);
+  }
+  return canvas;
+}
+
+}  // namespace tarvolen::linux_backend

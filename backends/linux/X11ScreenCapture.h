@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "backends/linux/X11Connection.h"
+#include "backends/linux/X11Screens.h"
+#include "backends/linux/X11WindowServer.h"
+#include "platform/ScreenCapture.h"
+
+namespace tarvolen::linux_backend {
+
+// Screenshots of the root window. The windows of excluded applications are painted over with what
+// lies beneath them, composed from the other windows' Composite pixmaps; without a compositor that
+// content does not exist and the excluded areas show only the background. Completions run before
+// the call returns.
+class X11ScreenCapture final : public ScreenCapture {
+ public:
+  X11ScreenCapture(std::shared_ptr<X11Connection> connection, ProcessID ownPid);
+
+  bool preflightAccess() override;
+  void getShareableContent(
+      bool excludingDesktopWindows, bool onScreenWindowsOnly,
+      std::function<void(std::optional<ShareableContent>)> completion) override;
+  void captureImage(const ContentFilter& filter, const StreamConfiguration& configuration,
+                    std::function<void(std::optional<Image>)> completion) override;
+
+  // The display's pixels at one point per pixel, excluded windows painted over.
+  std::optional<Image> captureDisplay(const Rect& frame, const std::set<ProcessID>& excluded);
+
+ private:
+  bool paintWindow(Image& canvas, const Rect& canvasFrame, const X11Window& window,
+                   const Rect& area);
+  void paintBackground(Image& canvas, const Rect& canvasFrame, const Rect& area);
+  bool readArea(xcb_drawable_t drawable, int x, int y, int width, int height, Image& canvas,
+                int canvasX, int canvasY, bool blend);
+
+  std::shared_ptr<X11Connection> x_;
+  ProcessID ownPid_;
+  X11WindowServer windows_;
+  X11Screens screens_;
+  bool hasComposite_ = false;
+};
+
+}  // namespace tarvolen::linux_backend
