@@ -21,11 +21,13 @@ class AccessibilityReader {
   // Occurrences of the query in the nodes as hits (runs on "Tarvolen.search").
   virtual std::vector<Match> matchTextNodes(const FoldedQuery& query,
                                             const std::vector<AXNode>& nodes) = 0;
-  // Scrolls the element's scroll area until the element is visible; blocking (on "Tarvolen.search").
+  // Scrolls the element's scroll area until the element is visible; blocking (on
+  // "Tarvolen.search").
   virtual void scrollIntoView(const AXElement& element) = 0;
   // Switches off the accessibility modes switched on in other applications (on "Tarvolen.search").
   virtual void resetEnhancedInterfaces() = 0;
-  // Locates the text inside an open settings sheet of that process; blocking (on "Tarvolen.search").
+  // Locates the text inside an open settings sheet of that process; blocking (on
+  // "Tarvolen.search").
   virtual void revealInSettingsSheet(ProcessID pid, const FoldedQuery& query) = 0;
 };
 

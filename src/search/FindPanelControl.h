@@ -6,8 +6,8 @@ namespace tarvolen {
 class FindPanelControl {
  public:
   virtual ~FindPanelControl() = default;
-  // Places the panel on the display under the pointer, makes it key, focuses the query field with its
-  // text selected and installs the panel's key handling.
+  // Places the panel on the display under the pointer, makes it key, focuses the query field with
+  // its text selected and installs the panel's key handling.
   virtual void show() = 0;
   // Hides the panel and removes its key handling.
   virtual void orderOut() = 0;

@@ -1,0 +1,46 @@
+#include "backends/fake/FakeScreenReader.h"
+
+#include "backends/fake/FakeAccessibilityReader.h"
+
+namespace tarvolen::fake {
+
+void FakeScreenReader::recognizeScreens(Completion completion) {
+  std::optional<std::vector<OCRLine>> now;
+  {
+    std::lock_guard lock(mutex_);
+    ++recognitions;
+    if (immediateLines)
+      now = immediateLines;
+    else
+      waiting_.push_back(std::move(completion));
+  }
+  if (now) completion(std::move(*now));
+}
+
+std::vector<Match> FakeScreenReader::matchOCRLines(const FoldedQuery& query,
+                                                   const std::vector<OCRLine>& lines) {
+  std::lock_guard lock(mutex_);
+  ++matchCalls;
+  matchedLineCounts.push_back(lines.size());
+  auto it = matchesByQuery.find(queryKey(query));
+  return it == matchesByQuery.end() ? std::vector<Match>{} : it->second;
+}
+
+bool FakeScreenReader::deliver(std::vector<OCRLine> lines) {
+  Completion completion;
+  {
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty()) return false;
+    completion = std::move(waiting_.front());
+    waiting_.erase(waiting_.begin());
+  }
+  completion(std::move(lines));
+  return true;
+}
+
+std::size_t FakeScreenReader::waitingCount() const {
+  std::lock_guard lock(mutex_);
+  return waiting_.size();
+}
+
+}  // namespace tarvolen::fake

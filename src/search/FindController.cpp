@@ -1,0 +1,255 @@
+#include "search/FindController.h"
+
+#include <unicode/uchar.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+#include "runtime/MainThread.h"
+
+namespace tarvolen {
+
+namespace {
+
+std::once_flag sharedOnce;
+// Never destroyed: the controller lives until the process ends.
+FindController* sharedInstance = nullptr;
+
+// Decodes UTF-8 into scalars; a malformed byte stands for itself as U+FFFD.
+std::vector<char32_t> scalars(const std::string& text) {
+  std::vector<char32_t> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i]);
+    int length = b < 0x80           ? 1
+                 : (b >> 5) == 0x6  ? 2
+                 : (b >> 4) == 0xE  ? 3
+                 : (b >> 3) == 0x1E ? 4
+                                    : 0;
+    char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = length > 0 && i + length <= text.size();
+    for (int k = 1; ok && k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+void appendUTF8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool isControl(char32_t c) {
+  auto type = u_charType(static_cast<UChar32>(c));
+  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
+
+// Arrow and function keys arrive as scalars from U+F700 up; they are not text.
+std::string typedText(const std::optional<std::string>& characters) {
+  std::string kept;
+  if (!characters) return kept;
+  for (char32_t c : scalars(*characters))
+    if (c < 0xF700 && !isControl(c)) appendUTF8(kept, c);
+  return kept;
+}
+
+}  // namespace
+
+FindController::FindController(Dependencies deps)
+    : runtime_(deps.runtime),
+      windowServer_(deps.windowServer),
+      workspace_(deps.workspace),
+      eventMonitors_(deps.eventMonitors),
+      accessibility_(deps.accessibility),
+      mouseEvents_(deps.mouseEvents),
+      sound_(deps.sound),
+      reader_(deps.accessibilityReader),
+      screenReader_(deps.screenReader),
+      settingsSearch_(deps.settingsSearch),
+      makePanel_(std::move(deps.makePanel)),
+      makeKeyCatcher_(std::move(deps.makeKeyCatcher)),
+      overlay_(std::move(deps.overlay)),
+      worker_(runtime_.makeSerialQueue("Tarvolen.search", QualityOfService::userInitiated)),
+      axQueue_(runtime_.makeConcurrentQueue("Tarvolen.ax", QualityOfService::userInitiated)),
+      axNodes_(std::make_shared<const std::vector<AXNode>>()),
+      ocrLines_(std::make_shared<const std::vector<OCRLine>>()) {
+  if (!overlay_ || !makePanel_ || !makeKeyCatcher_) {
+    std::fprintf(stderr, "Tarvolen: FindController needs an overlay, a panel and a key catcher\n");
+    std::abort();
+  }
+}
+
+FindController::~FindController() {
+  if (searchWork_) searchWork_->cancel();
+  if (scrollSettleWork_) scrollSettleWork_->cancel();
+  if (scrollMonitor_) eventMonitors_.removeMonitor(*scrollMonitor_);
+}
+
+FindController& FindController::shared() {
+  if (!sharedInstance) {
+    std::fprintf(stderr, "Tarvolen: FindController::shared() used before configureShared()\n");
+    std::abort();
+  }
+  return *sharedInstance;
+}
+
+void FindController::configureShared(Dependencies deps) {
+  bool configured = false;
+  std::call_once(sharedOnce, [&] {
+    sharedInstance = new FindController(std::move(deps));
+    configured = true;
+  });
+  if (!configured) {
+    std::fprintf(stderr, "Tarvolen: FindController::configureShared() called twice\n");
+    std::abort();
+  }
+}
+
+FindPanelControl& FindController::panel() {
+  if (!panel_) panel_ = makePanel_(*this);
+  return *panel_;
+}
+
+KeyCatcher& FindController::keyCatcher() {
+  if (!keyCatcher_) {
+    Liveness weak = liveness();
+    KeyCatcherHandlers handlers;
+    handlers.isFocused = [this, weak] {
+      return !weak.expired() && workspace_.isActive() && panel().isKeyWindow();
+    };
+    handlers.deliver = [this, weak](const KeyEvent& event) {
+      if (!weak.expired()) handleEarlyKey(event);
+    };
+    handlers.escape = [this, weak] {
+      if (!weak.expired() && isOpen()) close();
+    };
+    keyCatcher_ = makeKeyCatcher_(std::move(handlers));
+  }
+  return *keyCatcher_;
+}
+
+void FindController::setQuery(std::string query) {
+  query_.set(std::move(query));
+  if (!isSettingQueryForSettings_) {
+    hidesSettingsHits_ = false;
+    followUpQuery_.reset();
+  }
+  scheduleSearch();
+}
+
+void FindController::setSettingsHits(std::vector<SettingsEntry> hits) {
+  auto count = static_cast<int>(hits.size());
+  settingsHits_.set(std::move(hits));
+  panel().updateHeight(count);
+}
+
+void FindController::clearSettingsHits() {
+  setSettingsHits({});
+  selectedSettingsHit_.set(std::nullopt);
+}
+
+void FindController::open() {
+  ++session_;
+  isOpen_.set(true);
+  isScanning_.set(true);
+  settingsSearch_.warmUp();
+  axNodes_ = std::make_shared<const std::vector<AXNode>>();
+  ocrLines_ = std::make_shared<const std::vector<OCRLine>>();
+  axTakenAt_ = distantPast;
+  ocrTakenAt_ = distantPast;
+
+  // Our own settings window in front: keep the application remembered before it.
+  auto front = workspace_.frontmostApplication();
+  if (!front || front->pid != workspace_.ownProcessIdentifier()) previousApp_ = front;
+
+  replaceQueryOnType_ = true;
+  keyCatcher().start();
+  workspace_.activateIgnoringOtherApps();
+  panel().show();
+  if (isOpen()) requestScan();
+
+  if (scrollMonitor_) eventMonitors_.removeMonitor(*scrollMonitor_);
+  Liveness weak = liveness();
+  scrollMonitor_ = eventMonitors_.addGlobalScrollMonitor([this, weak] {
+    MainThread::check("the scroll monitor");
+    if (!weak.expired()) didScroll();
+  });
+}
+
+void FindController::close() {
+  ++session_;
+  isOpen_.set(false);
+  panel().orderOut();
+  keyCatcher().stop();
+  AccessibilityReader& reader = reader_;
+  worker_->async([&reader] { reader.resetEnhancedInterfaces(); });
+  if (previousApp_) {
+    workspace_.activate(*previousApp_);
+    previousApp_.reset();
+  }
+  overlay_->hide();
+  if (scrollMonitor_) {
+    eventMonitors_.removeMonitor(*scrollMonitor_);
+    scrollMonitor_.reset();
+  }
+  matches_.set({});
+  currentIndex_.set(std::nullopt);
+  clearSettingsHits();
+  settingsFocusDeadline_.reset();
+  followUpQuery_.reset();
+}
+
+void FindController::handleEarlyKey(const KeyEvent& event) {
+  switch (event.keyCode) {
+    case kKeyReturn:
+    case kKeyKeypadEnter:
+      step(+1);
+      break;
+    case kKeyEscape:
+      close();
+      break;
+    case kKeyDelete:
+      if (replaceQueryOnType_) {
+        setQuery(std::string());
+      } else if (!query().empty()) {
+        auto characters = characterRanges(query());
+        setQuery(characters.empty() ? std::string() : query().substr(0, characters.back().begin));
+      }
+      break;
+    default: {
+      std::string kept = typedText(event.characters);
+      if (kept.empty() || (event.modifierFlags & (kModifierCommand | kModifierControl)) != 0)
+        return;
+      setQuery(replaceQueryOnType_ ? kept : query() + kept);
+      break;
+    }
+  }
+  replaceQueryOnType_ = false;
+}
+
+}  // namespace tarvolen

@@ -1,0 +1,148 @@
+#include <algorithm>
+#include <mutex>
+
+#include "runtime/DispatchGroup.h"
+#include "search/FindController.h"
+
+namespace tarvolen {
+
+namespace {
+
+// One scan's shared bookkeeping; the walks on axQueue append under the lock.
+struct ScanState {
+  std::mutex lock;
+  std::vector<AXNode> nodes;
+  DispatchGroup walks;
+  DispatchGroup whole;
+};
+
+}  // namespace
+
+void FindController::scheduleSearch() {
+  if (searchWork_) searchWork_->cancel();
+  Liveness weak = liveness();
+  searchWork_ = WorkItem::make([this, weak] {
+    if (!weak.expired()) performSearch();
+  });
+  mainQueue().asyncAfter(searchDebounce, searchWork_);
+}
+
+void FindController::requestScan() {
+  if (!isOpen()) return;
+  if (scanInFlight_)
+    scanRequested_ = true;
+  else
+    startScan();
+}
+
+void FindController::startScan() {
+  scanInFlight_ = true;
+  std::int64_t token = session_;
+  TimePoint startTime = now();
+  auto windows = listVisibleWindows(windowServer_, workspace_.ownProcessIdentifier());
+  std::vector<ProcessID> pids;
+  for (const auto& w : windows)
+    if (std::find(pids.begin(), pids.end(), w.pid) == pids.end()) pids.push_back(w.pid);
+
+  auto scan = std::make_shared<ScanState>();
+  AccessibilityReader& reader = reader_;
+  for (ProcessID pid : pids) {
+    scan->walks.enter();
+    scan->whole.enter();
+    axQueue_->async([scan, pid, &reader] {
+      auto nodes = reader.collectTextNodes(pid, walkNodeBudget, walkTimeBudget);
+      {
+        std::lock_guard guard(scan->lock);
+        scan->nodes.insert(scan->nodes.end(), std::make_move_iterator(nodes.begin()),
+                           std::make_move_iterator(nodes.end()));
+      }
+      scan->walks.leave();
+      scan->whole.leave();
+    });
+  }
+
+  Liveness weak = liveness();
+  scan->walks.notify(mainQueue(), [this, weak, scan, token, startTime, windows] {
+    if (weak.expired()) return;
+    std::vector<AXNode> nodes;
+    {
+      std::lock_guard guard(scan->lock);
+      nodes = std::move(scan->nodes);
+    }
+    applyTextNodes(token, std::move(nodes), startTime, windows);
+  });
+
+  scan->whole.enter();
+  DispatchQueue& main = mainQueue();
+  screenReader_.recognizeScreens(
+      [this, weak, scan, token, startTime, &main](std::vector<OCRLine> lines) {
+        // The completion may come from any thread; the lines are applied before the scan counts as
+        // done.
+        main.async([this, weak, scan, token, startTime, lines = std::move(lines)]() mutable {
+          if (!weak.expired()) applyRecognisedLines(token, std::move(lines), startTime);
+          scan->whole.leave();
+        });
+      });
+  scan->whole.notify(main, [this, weak, token] {
+    if (!weak.expired()) scanFinished(token);
+  });
+}
+
+void FindController::applyTextNodes(std::int64_t token, std::vector<AXNode> nodes,
+                                    TimePoint startTime, std::vector<VisibleWindow> windows) {
+  if (token != session_) return;
+  axNodes_ = std::make_shared<const std::vector<AXNode>>(std::move(nodes));
+  axTakenAt_ = startTime;
+  visibleWindows_ = std::move(windows);
+  performSearch();
+}
+
+void FindController::applyRecognisedLines(std::int64_t token, std::vector<OCRLine> lines,
+                                          TimePoint startTime) {
+  if (token != session_) return;
+  ocrLines_ = std::make_shared<const std::vector<OCRLine>>(std::move(lines));
+  ocrTakenAt_ = startTime;
+}
+
+void FindController::scanFinished(std::int64_t token) {
+  scanInFlight_ = false;
+  if (token != session_) {
+    if (scanRequested_ && isOpen()) {
+      scanRequested_ = false;
+      startScan();
+    }
+    return;
+  }
+  isScanning_.set(false);
+  performSearch();
+  if (scanRequested_) {
+    scanRequested_ = false;
+    startScan();
+    return;
+  }
+  Liveness weak = liveness();
+  mainQueue().asyncAfter(refreshInterval_, [this, weak, token] {
+    if (!weak.expired()) refreshTick(token);
+  });
+}
+
+void FindController::refreshTick(std::int64_t token) {
+  if (token == session_ && isOpen()) requestScan();
+}
+
+void FindController::didScroll() {
+  lastScrollAt_ = now();
+  overlay_->hide();
+  if (scrollSettleWork_) scrollSettleWork_->cancel();
+  Liveness weak = liveness();
+  scrollSettleWork_ = WorkItem::make([this, weak] {
+    if (!weak.expired()) scrollSettled();
+  });
+  mainQueue().asyncAfter(scrollQuietTime, scrollSettleWork_);
+}
+
+void FindController::scrollSettled() {
+  if (isOpen()) requestScan();
+}
+
+}  // namespace tarvolen
