@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "backends/fake/FakeScreenCapture.h"
+#include "backends/fake/FakeScreens.h"
+#include "backends/fake/FakeTextRecognizer.h"
+#include "backends/fake/ManualRuntime.h"
+#include "recognition/OCRSearcher.h"
+#include "text/Folding.h"
+
+namespace tarvolen {
+namespace {
+
+using fake::FakeTextCandidate;
+
+void expectRect(const Rect& actual, const Rect& expected) {
+  EXPECT_NEAR(actual.origin.x, expected.origin.x, 1e-9);
+  EXPECT_NEAR(actual.origin.y, expected.origin.y, 1e-9);
+  EXPECT_NEAR(actual.size.width, expected.size.width, 1e-9);
+  EXPECT_NEAR(actual.size.height, expected.size.height, 1e-9);
+}
+
+class OCRMatch : public ::testing::Test {
+ protected:
+  fake::ManualRuntime runtime;
+  fake::FakeScreenCapture capture;
+  fake::FakeScreens screens;
+  fake::FakeTextRecognizer recognizer;
+  OCRSearcherCache cache;
+  OCRSearcher searcher{runtime, capture, screens, recognizer, 1, cache};
+};
+
+TEST_F(OCRMatch, ConvertsTheBoxToTheDisplayAndGrowsItByTwoPoints) {
+  struct Case {
+    Rect displayFrame, expected;
+  };
+  for (auto c : std::vector<Case>{{Rect(0, 0, 1000, 500), Rect(98, 48, 204, 54)},
+                                  {Rect(1000, -200, 800, 600), Rect(1078, -142, 164, 64)}}) {
+    auto candidate = std::make_shared<FakeTextCandidate>("find me", Rect(0, 0, 1, 1));
+    candidate->setBox({0, 4}, Rect(0.1, 0.8, 0.2, 0.1));
+    auto matches = searcher.matchOCRLines(foldQuery("find"), {OCRLine{candidate, c.displayFrame}});
+    ASSERT_EQ(matches.size(), 1u);
+    expectRect(matches[0].rect, c.expected);
+    EXPECT_EQ(matches[0].source, Match::Source::ocr);
+    EXPECT_FALSE(matches[0].element);
+    EXPECT_FALSE(matches[0].pid);
+    EXPECT_FALSE(matches[0].windowFrame);
+    EXPECT_FALSE(matches[0].isOffscreen);
+    EXPECT_TRUE(matches[0].isPrecise);
+  }
+}
+
+TEST_F(OCRMatch, EveryOccurrenceIsItsOwnHitUpToFiftyALine) {
+  Rect frame(0, 0, 1000, 100);
+  auto twice = std::make_shared<FakeTextCandidate>("ab cd ab", Rect(0, 0, 0.8, 0.5));
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "ab ";
+  auto sixty = std::make_shared<FakeTextCandidate>(many, Rect(0, 0.5, 1, 0.5));
+
+  auto matches = searcher.matchOCRLines(foldQuery("AB"), {OCRLine{twice, frame}, {sixty, frame}});
+  ASSERT_EQ(matches.size(), 52u);
+  // Text order within the line, line by line: the first line's two hits come first.
+  expectRect(matches[0].rect, Rect(-2, 48, 20 + 4, 50 + 4));
+  expectRect(matches[1].rect, Rect(60 - 2, 48, 20 + 4, 50 + 4));
+  EXPECT_LT(matches[2].rect.maxY(), matches[0].rect.minY() + 1);
+  EXPECT_LT(matches[2].rect.minX(), matches[3].rect.minX());
+}
+
+TEST_F(OCRMatch, ARangeWithoutABoxIsSkippedAndTheOthersStay) {
+  Rect frame(0, 0, 1000, 100);
+  auto line = std::make_shared<FakeTextCandidate>("ab ab ab", Rect(0, 0, 0.8, 1));
+  line->setBox({3, 5}, std::nullopt);
+  auto matches = searcher.matchOCRLines(foldQuery("ab"), {OCRLine{line, frame}});
+  ASSERT_EQ(matches.size(), 2u);
+  expectRect(matches[0].rect, Rect(-2, -2, 24, 104));
+  expectRect(matches[1].rect, Rect(60 - 2, -2, 24, 104));
+  EXPECT_TRUE(searcher.matchOCRLines(foldQuery("zz"), {OCRLine{line, frame}}).empty());
+}
+
+}  // namespace
+}  // namespace tarvolen
