@@ -7,13 +7,18 @@
 
 #include "text/TextRange.h"
 
+// Text is UTF-8 and handled as user-perceived characters (extended grapheme clusters); a carriage
+// return followed by a line feed is one character. A byte that is not part of well-formed UTF-8 is
+// a character of its own and folds to itself. Every function here is safe on any thread.
+
 namespace tarvolen {
 
 // A folded query: one folded user-perceived character per entry, each a UTF-8 string.
 using FoldedQuery = std::vector<std::string>;
 
-// Folds one user-perceived character (UTF-8) to exactly one character: case, diacritics, width and the
-// Turkish dotted and dotless i are ignored.
+// Folds one user-perceived character (UTF-8) to exactly one character: case, diacritics, width and
+// the Turkish dotted and dotless i are ignored. Canonically equivalent characters fold to the same
+// bytes (results are in NFC), so folded characters compare with ==.
 std::string foldCharacter(std::string_view character);
 
 // Trims white space and folds every character of what is left.
@@ -27,7 +32,31 @@ std::vector<TextRange> findOccurrences(const FoldedQuery& query, std::string_vie
 // The user-perceived characters of a UTF-8 text, as byte ranges.
 std::vector<TextRange> characterRanges(std::string_view text);
 
-// UTF-16 code units in text[0, byteOffset).
+// UTF-16 code units in text[0, byteOffset) (a malformed byte counts one, like its replacement
+// character); an offset past the end counts the whole text.
 std::size_t utf16Length(std::string_view text, std::size_t byteOffset);
+
+// A text folded once, for a matcher that searches the same text on many passes: searching it gives
+// exactly what findOccurrences gives on the text itself, several times faster. It does not refer to
+// the text it was made from.
+struct FoldedText {
+  // The folded characters, concatenated.
+  std::string folded;
+  // Where each character starts in `folded` and in the text, each followed by the total size. Both
+  // are empty when every character and its folded form are one byte (the common ASCII case), in
+  // which case character k is byte k of both.
+  std::vector<std::size_t> foldedStarts;
+  std::vector<std::size_t> textStarts;
+
+  std::size_t characterCount() const {
+    return textStarts.empty() ? folded.size() : textStarts.size() - 1;
+  }
+  bool operator==(const FoldedText&) const = default;
+};
+
+FoldedText foldText(std::string_view text);
+
+std::vector<TextRange> findOccurrences(const FoldedQuery& query, const FoldedText& text,
+                                       std::size_t limit);
 
 }  // namespace tarvolen

@@ -1,0 +1,381 @@
+#include "text/Folding.h"
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <unordered_map>
+
+#include "text/CharacterScanner.h"
+
+namespace tarvolen {
+namespace {
+
+// --- ICU folding of one character -------------------------------------------------------------
+
+// Runs an ICU call that writes UTF-16 into a buffer, growing the buffer when ICU asks for more.
+template <typename Call>
+std::u16string callIcu(std::size_t guess, Call&& call) {
+  std::u16string out(std::max<std::size_t>(guess, 4), u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = call(out.data(), static_cast<int32_t>(out.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<std::size_t>(length), u'\0');
+      continue;
+    }
+    if (U_FAILURE(status)) return {};
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+  }
+  return {};
+}
+
+std::u16string toUtf16(std::string_view utf8) {
+  return callIcu(utf8.size(), [&](UChar* dest, int32_t capacity, UErrorCode* status) {
+    int32_t length = 0;
+    u_strFromUTF8(dest, capacity, &length, utf8.data(), static_cast<int32_t>(utf8.size()), status);
+    return length;
+  });
+}
+
+std::string toUtf8(const std::u16string& utf16) {
+  std::string out(utf16.size() * 3, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, utf16.data(),
+              static_cast<int32_t>(utf16.size()), &status);
+  if (U_FAILURE(status)) return {};
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+std::u16string normalize(const UNormalizer2* form, const std::u16string& s) {
+  if (!form) return s;
+  return callIcu(s.size() * 2, [&](UChar* dest, int32_t capacity, UErrorCode* status) {
+    return unorm2_normalize(form, s.data(), static_cast<int32_t>(s.size()), dest, capacity, status);
+  });
+}
+
+std::u16string withoutNonspacingMarks(const std::u16string& s) {
+  std::u16string out;
+  out.reserve(s.size());
+  int32_t i = 0;
+  const auto length = static_cast<int32_t>(s.size());
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c;
+    U16_NEXT(s.data(), i, length, c);
+    if (u_charType(c) != U_NON_SPACING_MARK) out.append(s, start, i - start);
+  }
+  return out;
+}
+
+// A second per-thread character iterator, for folded results: the scanner's may be in use.
+struct ResultIterator {
+  UBreakIterator* iterator = nullptr;
+  ResultIterator() {
+    UErrorCode status = U_ZERO_ERROR;
+    iterator = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    if (U_FAILURE(status)) iterator = nullptr;
+  }
+  ~ResultIterator() {
+    if (iterator) ubrk_close(iterator);
+  }
+  ResultIterator(const ResultIterator&) = delete;
+  ResultIterator& operator=(const ResultIterator&) = delete;
+};
+
+// The UTF-16 boundaries of the first two characters of s: {end of the first, end of the second or
+// -1}.
+std::pair<int32_t, int32_t> firstCharacters(const std::u16string& s) {
+  thread_local ResultIterator result;
+  if (s.empty()) return {0, -1};
+  if (!result.iterator) return {static_cast<int32_t>(s.size()), -1};
+  UErrorCode status = U_ZERO_ERROR;
+  ubrk_setText(result.iterator, s.data(), static_cast<int32_t>(s.size()), &status);
+  if (U_FAILURE(status)) return {static_cast<int32_t>(s.size()), -1};
+  ubrk_first(result.iterator);
+  const int32_t first = ubrk_next(result.iterator);
+  const int32_t second = ubrk_next(result.iterator);
+  return {first, second == UBRK_DONE ? -1 : second};
+}
+
+std::string foldWithIcu(std::string_view character) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfkd = unorm2_getNFKDInstance(&status);
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+  if (U_FAILURE(status)) return std::string(character);
+  const std::u16string source = toUtf16(character);
+
+  // Diacritics off the compatibility decomposition (which also folds width), then Turkish case
+  // folding; folding can bring back marks, so decompose and strip once more before recomposing.
+  std::u16string s = withoutNonspacingMarks(normalize(nfkd, source));
+  s = callIcu(s.size() + 4, [&](UChar* dest, int32_t capacity, UErrorCode* st) {
+    return u_strFoldCase(dest, capacity, s.data(), static_cast<int32_t>(s.size()),
+                         U_FOLD_CASE_EXCLUDE_SPECIAL_I, st);
+  });
+  s = normalize(nfc, withoutNonspacingMarks(normalize(nfkd, s)));
+  // Turkish folding maps a dotted capital I under a diacritic (Ì, Ï, …) to a dotless i; the dotted
+  // and dotless i are one letter here, as they are for the plain I.
+  std::replace(s.begin(), s.end(), u'\u0131', u'i');
+  if (!s.empty() && firstCharacters(s).second == -1) return toUtf8(s);
+
+  const std::u16string lower = callIcu(source.size() + 4, [&](UChar* dest, int32_t capacity,
+                                                              UErrorCode* st) {
+    return u_strToLower(dest, capacity, source.data(), static_cast<int32_t>(source.size()), "", st);
+  });
+  if (!lower.empty()) {
+    return toUtf8(
+        normalize(nfc, lower.substr(0, static_cast<std::size_t>(firstCharacters(lower).first))));
+  }
+  return toUtf8(normalize(nfc, source));
+}
+
+// --- Fast paths and the per-thread cache -----------------------------------------------------
+
+struct TransparentHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+using FoldCache = std::unordered_map<std::string, std::string, TransparentHash, std::equal_to<>>;
+
+// Folded forms of every character that is not settled by the byte rules, per thread so that no lock
+// is taken; bounded, since screen text is outside input.
+constexpr std::size_t maximumCachedCharacters = 1 << 16;
+
+const std::string& cachedFold(std::string_view character) {
+  thread_local FoldCache cache;
+  if (auto it = cache.find(character); it != cache.end()) return it->second;
+  if (cache.size() >= maximumCachedCharacters) cache.clear();
+  return cache.emplace(std::string(character), foldWithIcu(character)).first->second;
+}
+
+// The Turkish letters, settled before any ICU call.
+std::string_view turkishLetter(std::string_view c) {
+  if (c.size() != 2) return {};
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> letters{{
+      {"ı", "i"},
+      {"İ", "i"},
+      {"ş", "s"},
+      {"Ş", "s"},
+      {"ğ", "g"},
+      {"Ğ", "g"},
+      {"ü", "u"},
+      {"Ü", "u"},
+      {"ö", "o"},
+      {"Ö", "o"},
+      {"ç", "c"},
+      {"Ç", "c"},
+  }};
+  for (const auto& [letter, folded] : letters) {
+    if (c == letter) return folded;
+  }
+  return {};
+}
+
+bool isWellFormed(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const DecodedCodePoint c = decodeUtf8(s, i);
+    if (!c.valid) return false;
+    i += c.length;
+  }
+  return true;
+}
+
+char asciiLower(unsigned char b) { return static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b); }
+
+// Appends the folded form of one character; the one rule behind foldCharacter and every search.
+void appendFolded(std::string_view c, std::string& out) {
+  if (c.size() == 1) {
+    // A plain ASCII character, or a malformed byte, which folds to itself.
+    out.push_back(asciiLower(static_cast<unsigned char>(c[0])));
+    return;
+  }
+  if (c == "\r\n") {
+    out.append(c);
+    return;
+  }
+  if (const std::string_view t = turkishLetter(c); !t.empty()) {
+    out.append(t);
+    return;
+  }
+  if (!isWellFormed(c)) {
+    out.append(c);
+    return;
+  }
+  out.append(cachedFold(c));
+}
+
+// Builds `out` from `text`, reusing its buffers.
+void foldTextInto(std::string_view text, FoldedText& out) {
+  out.folded.clear();
+  out.foldedStarts.clear();
+  out.textStarts.clear();
+  out.folded.reserve(text.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  CharacterScanner scanner(text);
+  std::size_t i = 0;
+  // One byte per character while that lasts: no positions to keep.
+  while (i < n) {
+    if (s[i] < 0x80 && (i + 1 == n || (s[i + 1] < 0x80 && (s[i] != '\r' || s[i + 1] != '\n')))) {
+      out.folded.push_back(asciiLower(s[i]));
+      ++i;
+      continue;
+    }
+    const std::size_t end = scanner.next(i);
+    const std::size_t before = out.folded.size();
+    appendFolded(text.substr(i, end - i), out.folded);
+    if (end == i + 1 && out.folded.size() == before + 1) {
+      i = end;
+      continue;
+    }
+    out.textStarts.resize(before + 1);
+    out.foldedStarts.resize(before + 1);
+    for (std::size_t k = 0; k <= before; ++k) out.textStarts[k] = out.foldedStarts[k] = k;
+    i = end;
+    break;
+  }
+  if (out.textStarts.empty()) return;
+  while (i < n) {
+    const std::size_t end = scanner.next(i);
+    out.textStarts.push_back(i);
+    out.foldedStarts.push_back(out.folded.size());
+    appendFolded(text.substr(i, end - i), out.folded);
+    i = end;
+  }
+  out.textStarts.push_back(n);
+  out.foldedStarts.push_back(out.folded.size());
+}
+
+}  // namespace
+
+std::string foldCharacter(std::string_view character) {
+  std::string out;
+  appendFolded(character, out);
+  return out;
+}
+
+FoldedQuery foldQuery(std::string_view text) {
+  std::size_t first = text.size();
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const DecodedCodePoint c = decodeUtf8(text, i);
+    if (!c.valid || !u_isUWhiteSpace(static_cast<UChar32>(c.codePoint))) {
+      first = std::min(first, i);
+      last = i + c.length;
+    }
+    i += c.length;
+  }
+  FoldedQuery folded;
+  if (first >= last) return folded;
+  const std::string_view trimmed = text.substr(first, last - first);
+  CharacterScanner scanner(trimmed);
+  for (std::size_t i = 0; i < trimmed.size();) {
+    const std::size_t end = scanner.next(i);
+    folded.push_back(foldCharacter(trimmed.substr(i, end - i)));
+    i = end;
+  }
+  return folded;
+}
+
+FoldedText foldText(std::string_view text) {
+  FoldedText folded;
+  foldTextInto(text, folded);
+  return folded;
+}
+
+std::vector<TextRange> findOccurrences(const FoldedQuery& query, const FoldedText& text,
+                                       std::size_t limit) {
+  std::vector<TextRange> found;
+  const std::size_t d = query.size();
+  const std::size_t n = text.characterCount();
+  if (d == 0 || limit == 0 || n < d) return found;
+
+  // The query's characters side by side; a byte match counts only where the text's characters line
+  // up with the query's one for one.
+  std::string joined;
+  std::vector<std::size_t> joinedStarts{0};
+  for (const std::string& c : query) {
+    joined += c;
+    joinedStarts.push_back(joined.size());
+  }
+  const std::string_view folded = text.folded;
+
+  if (text.textStarts.empty()) {
+    if (joined.size() != d) return found;
+    for (std::size_t at = 0; found.size() < limit;) {
+      const std::size_t p = folded.find(joined, at);
+      if (p == std::string_view::npos) break;
+      found.push_back({p, p + d});
+      at = p + d;
+    }
+    return found;
+  }
+
+  const auto& starts = text.foldedStarts;
+  std::size_t at = 0;
+  std::size_t character = 0;
+  while (found.size() < limit) {
+    const std::size_t p = folded.find(joined, at);
+    if (p == std::string_view::npos) break;
+    character = static_cast<std::size_t>(
+        std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(character), starts.end(), p) -
+        starts.begin());
+    bool aligned = starts[character] == p && character + d <= n;
+    for (std::size_t j = 1; aligned && j <= d; ++j) {
+      aligned = starts[character + j] - p == joinedStarts[j];
+    }
+    if (!aligned) {
+      at = p + 1;
+      continue;
+    }
+    found.push_back({text.textStarts[character], text.textStarts[character + d]});
+    character += d;
+    at = starts[character];
+  }
+  return found;
+}
+
+std::vector<TextRange> findOccurrences(const FoldedQuery& query, std::string_view text,
+                                       std::size_t limit) {
+  if (query.empty() || limit == 0 || text.size() < query.size()) return {};
+  thread_local FoldedText scratch;
+  foldTextInto(text, scratch);
+  return findOccurrences(query, scratch, limit);
+}
+
+std::vector<TextRange> characterRanges(std::string_view text) {
+  std::vector<TextRange> ranges;
+  CharacterScanner scanner(text);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t end = scanner.next(i);
+    ranges.push_back({i, end});
+    i = end;
+  }
+  return ranges;
+}
+
+std::size_t utf16Length(std::string_view text, std::size_t byteOffset) {
+  const std::size_t limit = std::min(byteOffset, text.size());
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < limit;) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++units;
+      ++i;
+      continue;
+    }
+    const DecodedCodePoint c = decodeUtf8(text, i);
+    units += c.codePoint >= 0x10000 ? 2 : 1;
+    i += c.length;
+  }
+  return units;
+}
+
+}  // namespace tarvolen
