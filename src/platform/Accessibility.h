@@ -14,6 +14,40 @@
 
 namespace tarvolen {
 
+// Attribute, action and role names of the accessibility vocabulary that the logic and the backends
+// share.
+inline constexpr const char* kAXRoleAttribute = "AXRole";
+inline constexpr const char* kAXSubroleAttribute = "AXSubrole";
+inline constexpr const char* kAXTitleAttribute = "AXTitle";
+inline constexpr const char* kAXValueAttribute = "AXValue";
+inline constexpr const char* kAXDescriptionAttribute = "AXDescription";
+inline constexpr const char* kAXChildrenAttribute = "AXChildren";
+inline constexpr const char* kAXParentAttribute = "AXParent";
+inline constexpr const char* kAXPositionAttribute = "AXPosition";
+inline constexpr const char* kAXSizeAttribute = "AXSize";
+inline constexpr const char* kAXWindowsAttribute = "AXWindows";
+inline constexpr const char* kAXMinimizedAttribute = "AXMinimized";
+inline constexpr const char* kAXVerticalScrollBarAttribute = "AXVerticalScrollBar";
+inline constexpr const char* kAXContentSizeAttribute = "AXContentSize";
+inline constexpr const char* kAXRowsAttribute = "AXRows";
+inline constexpr const char* kAXSelectedRowsAttribute = "AXSelectedRows";
+inline constexpr const char* kAXDisclosingAttribute = "AXDisclosing";
+inline constexpr const char* kAXManualAccessibilityAttribute = "AXManualAccessibility";
+inline constexpr const char* kAXEnhancedUserInterfaceAttribute = "AXEnhancedUserInterface";
+inline constexpr const char* kAXBoundsForRangeParameterizedAttribute = "AXBoundsForRange";
+inline constexpr const char* kAXPressAction = "AXPress";
+inline constexpr const char* kAXScrollToVisibleAction = "AXScrollToVisible";
+inline constexpr const char* kAXApplicationRole = "AXApplication";
+inline constexpr const char* kAXWindowRole = "AXWindow";
+inline constexpr const char* kAXScrollAreaRole = "AXScrollArea";
+inline constexpr const char* kAXScrollBarRole = "AXScrollBar";
+inline constexpr const char* kAXSheetRole = "AXSheet";
+inline constexpr const char* kAXOutlineRole = "AXOutline";
+inline constexpr const char* kAXTableRole = "AXTable";
+inline constexpr const char* kAXRowRole = "AXRow";
+// Both a role and a subrole: password fields, whose value is never read into the program's data.
+inline constexpr const char* kAXSecureTextFieldRole = "AXSecureTextField";
+
 // A backend's element; equality and hash say whether two handles name the same element.
 class AXElementRef {
  public:

@@ -1,0 +1,103 @@
+#include "accessibility/TextNodeCollector.h"
+
+#include <cstddef>
+
+#include "accessibility/AXElementAttributes.h"
+
+namespace tarvolen {
+namespace {
+
+enum Slot : std::size_t { role, subrole, title, value, description, children, position, size };
+
+struct WalkEntry {
+  AXElement element;
+  Rect clip;
+  Rect windowFrame;
+};
+
+const std::string* nonEmptyString(const AXValue& v) {
+  auto* s = v.string();
+  return s && !s->empty() ? s : nullptr;
+}
+
+}  // namespace
+
+const std::vector<std::string>& TextNodeCollector::nodeAttributes() {
+  // The subrole is asked for so that password fields can be recognised before their value is kept.
+  static const std::vector<std::string> attributes = {
+      kAXRoleAttribute,        kAXSubroleAttribute,  kAXTitleAttribute,    kAXValueAttribute,
+      kAXDescriptionAttribute, kAXChildrenAttribute, kAXPositionAttribute, kAXSizeAttribute,
+  };
+  return attributes;
+}
+
+std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNodes,
+                                                        double timeBudget) {
+  const auto& attributes = nodeAttributes();
+  AXElement application = ax_.applicationElement(pid);
+  ax_.setMessagingTimeout(application, kMessagingTimeout);
+  enablement_.enableManualAccessibility(application, pid);
+  enablement_.enableEnhancedInterfaceIfChromium(application, pid);
+
+  auto windows = elementsOf(ax_.copyAttribute(application, kAXWindowsAttribute));
+  if (!windows) return {};
+
+  // Append-only, read through a moving index: nothing is ever copied out of the front.
+  std::vector<WalkEntry> queue;
+  for (auto& window : *windows) {
+    auto minimized = ax_.copyAttribute(window, kAXMinimizedAttribute);
+    if (auto* b = minimized.boolean(); b && *b) continue;
+    auto frame = copyFrame(ax_, window);
+    if (!frame) continue;
+    queue.push_back({window, *frame, *frame});
+  }
+
+  // The budget covers the elements only; the window requests above are bounded by the time-out.
+  TimePoint deadline = clock_.now() + timeBudget;
+  std::vector<AXNode> nodes;
+  for (std::size_t index = 0; index < queue.size() && static_cast<long long>(index) < maxNodes;
+       ++index) {
+    if (clock_.now() >= deadline) break;
+    // Appending children may move the queue's storage: `entry` is not used after the first append.
+    const WalkEntry& entry = queue[index];
+    auto values = ax_.copyAttributes(entry.element, attributes);
+    if (values.size() != attributes.size()) continue;
+
+    auto* roleName = values[role].string();
+    auto* point = values[position].point();
+    auto* extent = values[size].size();
+    Rect frame = point && extent ? Rect(*point, *extent) : Rect::null();
+
+    if (!frame.isNull()) {
+      AXNode node;
+      auto* subroleName = values[subrole].string();
+      bool isSecure = (roleName && *roleName == kAXSecureTextFieldRole) ||
+                      (subroleName && *subroleName == kAXSecureTextFieldRole);
+      if (auto* v = nonEmptyString(values[value]); v && !isSecure) node.value = *v;
+      if (auto* t = nonEmptyString(values[title])) node.labels.push_back(*t);
+      if (auto* d = nonEmptyString(values[description])) node.labels.push_back(*d);
+      if (node.value || !node.labels.empty()) {
+        node.element = entry.element;
+        node.pid = pid;
+        node.frame = frame;
+        node.clip = entry.clip;
+        node.windowFrame = entry.windowFrame;
+        nodes.push_back(std::move(node));
+      }
+    }
+
+    Rect childClip = entry.clip;
+    if (roleName && *roleName == kAXScrollAreaRole && !frame.isNull()) {
+      childClip = entry.clip.intersection(frame);
+      // A scroll area wholly outside the visible region hides everything inside it.
+      if (childClip.isNull()) childClip = Rect::zero();
+    }
+    if (auto kids = elementsOf(values[children])) {
+      Rect windowFrame = entry.windowFrame;
+      for (auto& child : *kids) queue.push_back({std::move(child), childClip, windowFrame});
+    }
+  }
+  return nodes;
+}
+
+}  // namespace tarvolen

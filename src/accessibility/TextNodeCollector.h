@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "accessibility/AXNode.h"
+#include "accessibility/AccessibilityEnablement.h"
+#include "platform/Accessibility.h"
+#include "runtime/Clock.h"
+
+namespace tarvolen {
+
+// Walks one application's windows breadth first into text nodes. Reentrant: walks of different
+// processes may run at the same time; the enablement bookkeeping is the only shared state.
+class TextNodeCollector {
+ public:
+  // Bounds every request of a walk, so that one hung application cannot stall a scan.
+  static constexpr double kMessagingTimeout = 0.3;
+
+  TextNodeCollector(Accessibility& ax, Clock& clock, AccessibilityEnablement& enablement)
+      : ax_(ax), clock_(clock), enablement_(enablement) {}
+
+  // At most `maxNodes` queue entries are processed, and none once `timeBudget` seconds have passed
+  // since the windows were read. Empty when the application cannot be read.
+  std::vector<AXNode> collectTextNodes(ProcessID pid, int maxNodes, double timeBudget);
+
+  // What one request per element asks for, in slot order.
+  static const std::vector<std::string>& nodeAttributes();
+
+ private:
+  Accessibility& ax_;
+  Clock& clock_;
+  AccessibilityEnablement& enablement_;
+};
+
+}  // namespace tarvolen

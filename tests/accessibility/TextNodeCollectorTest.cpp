@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "accessibility/TextNodeCollector.h"
+#include "backends/fake/FakeAccessibility.h"
+#include "backends/fake/FakeRunningApps.h"
+#include "backends/fake/ManualRuntime.h"
+
+namespace tarvolen {
+namespace {
+
+using fake::FakeElement;
+
+class TextNodeCollectorTest : public ::testing::Test {
+ protected:
+  std::vector<AXNode> collect(int maxNodes = 20000, double budget = 0.8) {
+    return collector.collectTextNodes(kPid, maxNodes, budget);
+  }
+  static const AXNode* nodeOf(const std::vector<AXNode>& nodes, FakeElement& e) {
+    for (auto& n : nodes)
+      if (n.element == e.handle()) return &n;
+    return nullptr;
+  }
+  static std::vector<std::string> titles(const std::vector<AXNode>& nodes) {
+    std::vector<std::string> out;
+    for (auto& n : nodes) out.push_back(n.labels.empty() ? "" : n.labels.front());
+    return out;
+  }
+
+  static constexpr ProcessID kPid = 42;
+  static constexpr Rect kBox{1, 1, 10, 10};
+  fake::ManualRuntime rt;
+  fake::FakeAccessibility ax{rt.clock()};
+  fake::FakeRunningApps apps;
+  AccessibilityEnablement enablement{ax, apps};
+  TextNodeCollector collector{ax, rt.clock(), enablement};
+  FakeElement& app = ax.addApplication(kPid);
+  Rect windowFrame{0, 0, 800, 600};
+  FakeElement& window = app.addWindow(windowFrame);
+};
+
+TEST_F(TextNodeCollectorTest, KeepsOnlyNonEmptyTextAndNeverAPasswordFieldsValue) {
+  struct Case {
+    const char* name;
+    const char* role;
+    std::optional<AXValue> value, title, description, subrole;
+    std::optional<std::string> expectedValue;
+    std::vector<std::string> expectedLabels;
+    bool expectNode;
+  };
+  const std::vector<Case> cases = {
+      {"all empty", "AXStaticText", "", "", "", {}, {}, {}, false},
+      {"empty value, title", "AXTextField", "", "Ad", {}, {}, {}, {"Ad"}, true},
+      {"empty title, description", "AXButton", {}, "", "Kapat", {}, {}, {"Kapat"}, true},
+      {"title before description",
+       "AXButton",
+       {},
+       "Kaydet",
+       "Belgeyi kaydeder",
+       {},
+       {},
+       {"Kaydet", "Belgeyi kaydeder"},
+       true},
+      {"value and title", "AXTextField", "Merhaba", "Ad", {}, {}, "Merhaba", {"Ad"}, true},
+      {"number value", "AXCheckBox", 1, "Otomatik", {}, {}, {}, {"Otomatik"}, true},
+      {"wrong-typed title", "AXStaticText", "metin", Point{1, 2}, {}, {}, "metin", {}, true},
+      {"secure role", "AXSecureTextField", "hunter2secret", "Parola", {}, {}, {}, {"Parola"}, true},
+      {"secure subrole",
+       "AXTextField",
+       "hunter2secret",
+       {},
+       {},
+       "AXSecureTextField",
+       {},
+       {},
+       false},
+  };
+  std::vector<FakeElement*> elements;
+  for (auto& c : cases) {
+    auto& e = window.add(c.role).frame(Rect(10, 10, 100, 20));
+    if (c.value) e.value(*c.value);
+    if (c.title) e.set("AXTitle", *c.title);
+    if (c.description) e.set("AXDescription", *c.description);
+    if (c.subrole) e.set("AXSubrole", *c.subrole);
+    // Children of text-less elements are still visited.
+    e.add("AXStaticText").title(std::string("child of ") + c.name).frame(Rect(10, 10, 50, 10));
+    elements.push_back(&e);
+  }
+  auto nodes = collect();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    auto* node = nodeOf(nodes, *elements[i]);
+    ASSERT_EQ(node != nullptr, cases[i].expectNode);
+    if (node) {
+      EXPECT_EQ(node->value, cases[i].expectedValue);
+      EXPECT_EQ(node->labels, cases[i].expectedLabels);
+      EXPECT_EQ(node->pid, kPid);
+      EXPECT_EQ(node->frame, Rect(10, 10, 100, 20));
+    }
+    EXPECT_NE(nodeOf(nodes, *elements[i]->children().front()), nullptr);
+  }
+  for (auto& n : nodes) EXPECT_NE(n.value, std::optional<std::string>("hunter2secret"));
+}
+
+TEST_F(TextNodeCollectorTest, ElementWithoutFrameGivesNoNodeButItsChildrenAreWalked) {
+  auto& noSize = window.add("AXGroup").title("başlık");
+  noSize.set("AXPosition", Point{5, 5});
+  auto& wrongType = window.add("AXGroup").title("başlık").frame(Rect(0, 0, 10, 10));
+  wrongType.set("AXSize", Point{3, 3});
+  auto& child = noSize.add("AXStaticText").value("iç").frame(Rect(5, 5, 10, 10));
+  auto nodes = collect();
+  EXPECT_EQ(nodeOf(nodes, noSize), nullptr);
+  EXPECT_EQ(nodeOf(nodes, wrongType), nullptr);
+  EXPECT_NE(nodeOf(nodes, child), nullptr);
+}
+
+TEST_F(TextNodeCollectorTest, ScrollAreasClipTheirDescendantsOnly) {
+  window.title("Belge");
+  auto& outer = window.add("AXScrollArea").title("dış").frame(Rect(100, 100, 400, 300));
+  auto& inOuter = outer.add("AXStaticText").value("a").frame(Rect(120, 120, 50, 20));
+  auto& inner = outer.add("AXScrollArea").frame(Rect(300, 50, 400, 200));
+  auto& inInner = inner.add("AXStaticText").value("b").frame(Rect(310, 260, 50, 20));
+  auto& away = outer.add("AXScrollArea").frame(Rect(2000, 2000, 100, 100));
+  auto& hidden = away.add("AXGroup").add("AXStaticText").value("c").frame(Rect(2010, 2010, 5, 5));
+  // A frame-less scroll area clips nothing.
+  auto& noFrame = window.add("AXScrollArea");
+  auto& inNoFrame = noFrame.add("AXStaticText").value("d").frame(Rect(1, 1, 5, 5));
+
+  auto nodes = collect();
+  ASSERT_NE(nodeOf(nodes, window), nullptr);
+  EXPECT_EQ(nodeOf(nodes, window)->clip, windowFrame);
+  EXPECT_EQ(nodeOf(nodes, outer)->clip, windowFrame);
+  EXPECT_EQ(nodeOf(nodes, inOuter)->clip, Rect(100, 100, 400, 300));
+  EXPECT_EQ(nodeOf(nodes, inInner)->clip, Rect(300, 100, 200, 150));
+  const Rect& hiddenClip = nodeOf(nodes, hidden)->clip;
+  EXPECT_FALSE(hiddenClip.isNull());
+  EXPECT_EQ(hiddenClip, Rect::zero());
+  EXPECT_EQ(nodeOf(nodes, inNoFrame)->clip, windowFrame);
+  for (auto& n : nodes) EXPECT_EQ(n.windowFrame, windowFrame);
+}
+
+TEST_F(TextNodeCollectorTest, WalksBreadthFirstAndStopsAtTheElementCap) {
+  window.title("W");
+  auto& a = window.add("AXGroup");  // no text: costs an entry, gives no node
+  auto& b = window.add("AXStaticText").title("b").frame(kBox);
+  a.add("AXStaticText").title("a1").frame(kBox);
+  b.add("AXStaticText").title("b1").frame(kBox);
+  b.add("AXStaticText").title("b2").frame(kBox);
+  auto& second = app.addWindow(Rect(900, 0, 100, 100)).title("W2");
+  second.add("AXStaticText").title("c1").frame(kBox);
+
+  EXPECT_EQ(titles(collect()), (std::vector<std::string>{"W", "W2", "b", "c1", "a1", "b1", "b2"}));
+  EXPECT_EQ(titles(collect(4)), (std::vector<std::string>{"W", "W2", "b"}));
+  EXPECT_TRUE(collect(0).empty());
+}
+
+TEST_F(TextNodeCollectorTest, StopsWhenTheBudgetIsSpent) {
+  window.title("W");
+  for (int i = 0; i < 5; ++i) window.add("AXStaticText").title("t" + std::to_string(i)).frame(kBox);
+  ax.setRequestCost(0.1);
+  // Window requests come before the budget; then three element requests fit into 0.25 s.
+  EXPECT_EQ(titles(collect(20000, 0.25)), (std::vector<std::string>{"W", "t0", "t1"}));
+  EXPECT_TRUE(collect(20000, 0).empty());
+  EXPECT_GT(ax.readCount("AXWindows"), 0u);
+}
+
+TEST_F(TextNodeCollectorTest, AFailedElementRequestCutsItsSubtreeAndTimesOutQuickly) {
+  auto& slow = window.add("AXGroup").title("yavaş").frame(kBox);
+  slow.timeOut("AXValue");
+  slow.add("AXStaticText").title("altında").frame(kBox);
+  auto& broken = window.add("AXGroup").title("bozuk").frame(kBox);
+  broken.failMultiple();
+  broken.add("AXStaticText").title("altında").frame(kBox);
+  auto& fine = window.add("AXStaticText").title("sağlam").frame(kBox);
+
+  TimePoint start = rt.now();
+  auto nodes = collect(20000, 10);
+  EXPECT_EQ(titles(nodes), (std::vector<std::string>{"sağlam"}));
+  EXPECT_NE(nodeOf(nodes, fine), nullptr);
+  EXPECT_EQ(ax.messagingTimeout(app.handle()), 0.3);
+  EXPECT_NEAR(rt.now() - start, 0.3, 1e-9);
+}
+
+TEST(TextNodeCollector, UnreadableApplicationsAndWindowsGiveNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeElement& app, FakeElement& window)> arrange;
+  };
+  const std::vector<Case> cases = {
+      {"readable", [](FakeElement&, FakeElement&) {}},
+      {"windows fail", [](FakeElement& a, FakeElement&) { a.fail("AXWindows"); }},
+      {"windows time out", [](FakeElement& a, FakeElement&) { a.timeOut("AXWindows"); }},
+      {"windows of the wrong type", [](FakeElement& a, FakeElement&) { a.set("AXWindows", "x"); }},
+      {"no windows", [](FakeElement& a, FakeElement&) { a.set("AXWindows", AXArray{}); }},
+      {"minimized", [](FakeElement&, FakeElement& w) { w.minimized(true); }},
+      {"position unreadable", [](FakeElement&, FakeElement& w) { w.fail("AXPosition"); }},
+      {"size of the wrong type",
+       [](FakeElement&, FakeElement& w) { w.set("AXSize", Rect(0, 0, 1, 1)); }},
+      {"process gone", [](FakeElement& a, FakeElement&) { a.destroy(); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::ManualRuntime rt;
+    fake::FakeAccessibility ax(rt.clock());
+    fake::FakeRunningApps apps;
+    AccessibilityEnablement enablement(ax, apps);
+    auto& app = ax.addApplication(7);
+    auto& window = app.addWindow(Rect(0, 0, 800, 600)).title("W");
+    window.add("AXStaticText").value("metin").frame(Rect(1, 1, 5, 5));
+    c.arrange(app, window);
+    auto nodes = TextNodeCollector(ax, rt.clock(), enablement).collectTextNodes(7, 20000, 0.8);
+    EXPECT_EQ(nodes.size(), std::string(c.name) == "readable" ? 2u : 0u);
+  }
+}
+
+TEST_F(TextNodeCollectorTest, MinimizedWindowIsSkippedButOtherWindowsAreNot) {
+  window.minimized(true).title("gizli");
+  app.addWindow(Rect(0, 0, 100, 100)).minimized(false).title("açık");
+  app.addWindow(Rect(0, 0, 100, 100)).title("sayısal").set("AXMinimized", 1);
+  EXPECT_EQ(titles(collect()), (std::vector<std::string>{"açık", "sayısal"}));
+}
+
+TEST_F(TextNodeCollectorTest, EnablesTheApplicationBeforeReadingIt) {
+  collect();
+  auto manual = ax.writesOf("AXManualAccessibility");
+  ASSERT_EQ(manual.size(), 1u);
+  EXPECT_EQ(manual[0].element, app.handle());
+  EXPECT_EQ(manual[0].value, AXValue(true));
+  ASSERT_FALSE(ax.reads().empty());
+  EXPECT_LT(manual[0].seq, ax.reads().front().seq);
+  // One request per element, asking for everything the node needs.
+  std::size_t multi = 0;
+  for (auto& r : ax.reads())
+    if (r.attributes.size() > 1) {
+      ++multi;
+      EXPECT_EQ(r.attributes, TextNodeCollector::nodeAttributes());
+    }
+  EXPECT_EQ(multi, 1u);
+}
+
+}  // namespace
+}  // namespace tarvolen
