@@ -1,0 +1,96 @@
+#include "settingsindex/Placeholders.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "settingsindex/CharacterClass.h"
+#include "text/Folding.h"
+
+namespace tarvolen {
+namespace {
+
+// Compiled once; a pattern is safe to share between threads, its matchers are not.
+const icu::RegexPattern& placeholderPattern() {
+  static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
+        icu::UnicodeString::fromUTF8(
+            R"re(%(\d+\$)?[-+ #0]*\d*(\.\d+)?(hh|h|ll|l|q|z|t|j)?[@dDiuUxXoOfeEgGcCsSpaA])re"),
+        0, status));
+    if (U_FAILURE(status)) std::abort();  // a constant pattern: cannot fail
+    return compiled;
+  }();
+  return *pattern;
+}
+
+std::string toUTF8(const icu::UnicodeString& text, int32_t begin, int32_t end) {
+  std::string out;
+  text.tempSubStringBetween(begin, end).toUTF8String(out);
+  return out;
+}
+
+std::string unescapePercent(std::string segment) {
+  std::string out;
+  out.reserve(segment.size());
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    out += segment[i];
+    if (segment[i] == '%' && i + 1 < segment.size() && segment[i + 1] == '%') ++i;
+  }
+  return out;
+}
+
+bool isNumericConversion(UChar c) {
+  switch (c) {
+    case u'd':
+    case u'D':
+    case u'i':
+    case u'u':
+    case u'U':
+    case u'x':
+    case u'X':
+    case u'o':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+PlaceholderSplit splitPlaceholders(std::string_view text) {
+  PlaceholderSplit split;
+  auto unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::RegexMatcher> matcher(placeholderPattern().matcher(unicode, status));
+  int32_t cursor = 0;
+  while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status)) {
+    int32_t start = matcher->start(status);
+    int32_t end = matcher->end(status);
+    if (U_FAILURE(status)) break;
+    split.segments.push_back(unescapePercent(toUTF8(unicode, cursor, start)));
+    if (!isNumericConversion(unicode.charAt(end - 1))) split.allNumeric = false;
+    cursor = end;
+  }
+  split.segments.push_back(unescapePercent(toUTF8(unicode, cursor, unicode.length())));
+  return split;
+}
+
+bool isSearchable(std::string_view text) {
+  auto length = characterRanges(text).size();
+  if (length < 3 || length > 160) return false;
+  if (text.find('\n') != std::string_view::npos) return false;
+  std::string letters;
+  for (const auto& segment : splitPlaceholders(text).segments) letters += segment;
+  std::size_t count = 0;
+  for (const auto& r : characterRanges(letters)) {
+    if (isLetterCharacter(std::string_view(letters).substr(r.begin, r.size())) && ++count > 2)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace tarvolen

@@ -1,0 +1,250 @@
+#include "settingsindex/SettingsIndex.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "settingsindex/CharacterClass.h"
+#include "settingsindex/Placeholders.h"
+#include "settingsindex/SettingsExtensions.h"
+
+namespace tarvolen {
+namespace {
+
+constexpr std::size_t minimumQueryLength = 3;
+constexpr int prefixBonus = -1000;
+constexpr int wordStartBonus = -500;
+constexpr int wordMatchPenalty = 2000;
+constexpr int placeholderNumberPenalty = 2500;
+
+std::string joined(const std::vector<std::string>& segments, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) out += separator;
+    out += segments[i];
+  }
+  return out;
+}
+
+class ItemBuilder final : public SettingsStringSink {
+ public:
+  explicit ItemBuilder(std::vector<SettingsIndex::Item>& items) : items_(items) {}
+
+  void beginPane(const std::string&, const std::string&) override { seen_.clear(); }
+  void offer(const std::string& text, const std::string& paneID, const std::string& paneName,
+             const std::optional<std::string>& revealButton) override {
+    add(SettingsIndex::makeItem(text, paneID, paneName, revealButton, seen_));
+  }
+  void endPane(const std::string& paneID, const std::string& paneName) override {
+    add(SettingsIndex::makeItem(paneName, paneID, paneName, std::nullopt, seen_));
+  }
+
+ private:
+  void add(std::optional<SettingsIndex::Item> item) {
+    if (item) items_.push_back(std::move(*item));
+  }
+
+  std::vector<SettingsIndex::Item>& items_;
+  std::unordered_set<std::string> seen_;
+};
+
+struct Word {
+  FoldedQuery characters;
+  std::string text;
+  bool isNumber;
+};
+
+std::vector<Word> splitWords(const FoldedQuery& query) {
+  std::vector<Word> words;
+  Word word{{}, {}, true};
+  auto finish = [&] {
+    if (!word.characters.empty()) words.push_back(std::move(word));
+    word = Word{{}, {}, true};
+  };
+  for (const auto& c : query) {
+    if (c == " ") {
+      finish();
+      continue;
+    }
+    word.characters.push_back(c);
+    word.text += c;
+    if (!isNumberCharacter(c)) word.isNumber = false;
+  }
+  finish();
+  return words;
+}
+
+std::string_view foldedCharacter(const FoldedText& text, std::size_t k) {
+  std::string_view folded(text.folded);
+  if (text.foldedStarts.empty()) return folded.substr(k, 1);
+  return folded.substr(text.foldedStarts[k], text.foldedStarts[k + 1] - text.foldedStarts[k]);
+}
+
+// The character position of the leftmost occurrence of `query`, if any.
+std::optional<std::size_t> leftmost(const FoldedText& text, const FoldedQuery& query) {
+  auto found = findOccurrences(query, text, 1);
+  if (found.empty()) return std::nullopt;
+  if (text.textStarts.empty()) return found.front().begin;
+  auto it = std::lower_bound(text.textStarts.begin(), text.textStarts.end(), found.front().begin);
+  return static_cast<std::size_t>(it - text.textStarts.begin());
+}
+
+std::mutex sharedLock;
+SettingsIndex* sharedIndex = nullptr;
+
+}  // namespace
+
+SettingsIndex::SettingsIndex(Runtime& runtime, std::filesystem::path extensionsDirectory,
+                             PreferredLanguages& languages)
+    : runtime_(runtime), directory_(std::move(extensionsDirectory)), languages_(languages) {}
+
+SettingsIndex& SettingsIndex::configureShared(Runtime& runtime,
+                                              std::filesystem::path extensionsDirectory,
+                                              PreferredLanguages& languages) {
+  std::lock_guard guard(sharedLock);
+  // Kept until the process ends, like every service object.
+  if (sharedIndex == nullptr)
+    sharedIndex = new SettingsIndex(runtime, std::move(extensionsDirectory), languages);
+  return *sharedIndex;
+}
+
+SettingsIndex& SettingsIndex::shared() {
+  std::lock_guard guard(sharedLock);
+  if (sharedIndex == nullptr) {
+    std::fprintf(stderr, "SettingsIndex::shared used before configureShared\n");
+    std::abort();
+  }
+  return *sharedIndex;
+}
+
+void SettingsIndex::warmUp() {
+  {
+    std::lock_guard guard(state_->lock);
+    if (state_->items && !state_->items->empty()) return;
+  }
+  // Two warm-ups before the first build ends start two builds; the first to finish is kept.
+  auto keys = preferredLocalizationKeys(languages_);
+  runtime_.globalQueue(QualityOfService::utility)
+      .async([state = state_, directory = directory_, keys = std::move(keys)] {
+        auto items = std::make_shared<const std::vector<Item>>(buildItems(directory, keys));
+        if (items->empty()) return;  // the next warm-up tries again
+        std::lock_guard guard(state->lock);
+        if (!state->items || state->items->empty()) state->items = std::move(items);
+      });
+}
+
+std::vector<SettingsIndex::Item> SettingsIndex::buildItems() {
+  return buildItems(directory_, preferredLocalizationKeys(languages_));
+}
+
+std::vector<SettingsIndex::Item> SettingsIndex::buildItems(
+    const std::filesystem::path& extensionsDirectory,
+    const std::vector<std::string>& localizationKeys) {
+  std::vector<Item> items;
+  ItemBuilder builder(items);
+  enumerateSettingsStrings(extensionsDirectory, localizationKeys, builder);
+  return items;
+}
+
+std::optional<SettingsIndex::Item> SettingsIndex::makeItem(
+    const std::string& candidate, const std::string& paneID, const std::string& paneName,
+    const std::optional<std::string>& revealButton, std::unordered_set<std::string>& seen) {
+  if (!isSearchable(candidate)) return std::nullopt;
+  if (!seen.insert(candidate).second) return std::nullopt;
+
+  auto split = splitPlaceholders(candidate);
+  Item item;
+  item.entry.id = SettingsEntry::makeID();
+  item.entry.paneID = paneID;
+  item.entry.paneName = paneName;
+  item.entry.text = joined(split.segments, "…");
+  item.entry.hasOnlyNumericPlaceholders = split.segments.size() > 1 && split.allNumeric;
+  item.entry.segments = std::move(split.segments);
+  item.entry.revealButton = revealButton;
+
+  item.folded = foldText(item.entry.text);
+  std::string token;
+  for (std::size_t k = 0; k < item.folded.characterCount(); ++k) {
+    auto c = foldedCharacter(item.folded, k);
+    if (isLetterCharacter(c) || isNumberCharacter(c)) {
+      token += c;
+    } else if (!token.empty()) {
+      item.tokens.insert(std::move(token));
+      token.clear();
+    }
+  }
+  if (!token.empty()) item.tokens.insert(std::move(token));
+  return item;
+}
+
+std::vector<SettingsEntry> SettingsIndex::search(const FoldedQuery& query, std::size_t limit) {
+  if (query.size() < minimumQueryLength) return {};
+  Items snapshot;
+  {
+    std::lock_guard guard(state_->lock);
+    snapshot = state_->items;
+  }
+  if (!snapshot) return {};
+  return search(*snapshot, query, limit);
+}
+
+std::vector<SettingsEntry> SettingsIndex::search(const std::vector<Item>& items,
+                                                 const FoldedQuery& query, std::size_t limit) {
+  if (query.size() < minimumQueryLength || limit == 0) return {};
+  auto words = splitWords(query);
+
+  struct Hit {
+    long score;
+    std::size_t item;
+  };
+  std::vector<Hit> hits;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& item = items[i];
+    long length = static_cast<long>(item.folded.characterCount());
+    if (auto p = leftmost(item.folded, query)) {
+      long score = length;
+      if (*p == 0) {
+        score += prefixBonus;
+      } else if (foldedCharacter(item.folded, *p - 1) == " ") {
+        score += wordStartBonus;
+      }
+      hits.push_back({score, i});
+      continue;
+    }
+    if (words.size() < 2) continue;
+    bool passes = true;
+    bool numbersKnown = true;
+    for (const auto& word : words) {
+      if (!word.isNumber) {
+        passes = !findOccurrences(word.characters, item.folded, 1).empty();
+      } else if (!item.tokens.contains(word.text)) {
+        // The number may stand where the entry has a placeholder.
+        numbersKnown = false;
+        passes = item.entry.hasOnlyNumericPlaceholders;
+      }
+      if (!passes) break;
+    }
+    if (passes)
+      hits.push_back({length + (numbersKnown ? wordMatchPenalty : placeholderNumberPenalty), i});
+  }
+
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const Hit& a, const Hit& b) { return a.score < b.score; });
+  std::vector<SettingsEntry> result;
+  std::unordered_set<std::string> kept;
+  for (const auto& hit : hits) {
+    if (result.size() >= limit) break;
+    const auto& entry = items[hit.item].entry;
+    if (!kept.insert(entry.paneID + "|" + entry.text).second) continue;
+    result.push_back(entry);
+  }
+  return result;
+}
+
+std::size_t SettingsIndex::itemCount() {
+  std::lock_guard guard(state_->lock);
+  return state_->items ? state_->items->size() : 0;
+}
+
+}  // namespace tarvolen

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/PreferredLanguages.h"
+#include "runtime/Runtime.h"
+#include "search/SettingsSearch.h"
+#include "settingsindex/SettingsEntry.h"
+#include "text/Folding.h"
+
+namespace tarvolen {
+
+// The searchable texts of the system settings, built once in the background from the extensions'
+// string tables.
+class SettingsIndex final : public SettingsSearch {
+ public:
+  struct Item {
+    SettingsEntry entry;
+    FoldedText folded;             // one folded character per character of entry.text
+    std::set<std::string> tokens;  // the folded words: runs of letters and numbers
+    bool operator==(const Item&) const = default;
+  };
+
+  SettingsIndex(Runtime& runtime, std::filesystem::path extensionsDirectory,
+                PreferredLanguages& languages);
+
+  // The process-wide index. The application configures it once at launch; later calls return the
+  // first one. Using it unconfigured is a programming error that stops the process.
+  static SettingsIndex& configureShared(Runtime& runtime, std::filesystem::path extensionsDirectory,
+                                        PreferredLanguages& languages);
+  static SettingsIndex& shared();
+
+  void warmUp() override;
+  std::vector<SettingsEntry> search(const FoldedQuery& query, std::size_t limit) override;
+
+  // Reads the extension directory into items, in the order they are made. Slow: background only.
+  std::vector<Item> buildItems();
+  static std::vector<Item> buildItems(const std::filesystem::path& extensionsDirectory,
+                                      const std::vector<std::string>& localizationKeys);
+
+  // The item for one table string, or none when it is not searchable or already in `seen` (the
+  // texts met so far in the same pane).
+  static std::optional<Item> makeItem(const std::string& candidate, const std::string& paneID,
+                                      const std::string& paneName,
+                                      const std::optional<std::string>& revealButton,
+                                      std::unordered_set<std::string>& seen);
+
+  // Ranks a published item list; `search` runs it on a snapshot.
+  static std::vector<SettingsEntry> search(const std::vector<Item>& items, const FoldedQuery& query,
+                                           std::size_t limit);
+
+  // How many items are published (0 until a build has stored its result).
+  std::size_t itemCount();
+
+ private:
+  using Items = std::shared_ptr<const std::vector<Item>>;
+  // Outlives the index while a build is still running.
+  struct State {
+    std::mutex lock;
+    Items items;
+  };
+
+  Runtime& runtime_;
+  std::filesystem::path directory_;
+  PreferredLanguages& languages_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace tarvolen

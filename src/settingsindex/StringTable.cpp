@@ -1,0 +1,29 @@
+#include "settingsindex/StringTable.h"
+
+#include "settingsindex/PropertyList.h"
+
+namespace tarvolen {
+
+const std::string* StringTable::find(std::string_view key) const {
+  for (const auto& [k, v] : entries)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+std::optional<StringTable> loadStringTable(const std::filesystem::path& file,
+                                           const std::vector<std::string>& localizationKeys) {
+  auto plist = PropertyList::read(file);
+  if (!plist || !PropertyList::isDictionary(plist->root())) return std::nullopt;
+  for (const auto& key : localizationKeys) {
+    auto localization = PropertyList::dictionaryValue(plist->root(), key);
+    if (!PropertyList::isDictionary(localization)) continue;
+    StringTable table;
+    PropertyList::forEachEntry(localization, [&](const std::string& k, PropertyList::Node value) {
+      if (auto text = PropertyList::stringValue(value)) table.entries.emplace_back(k, *text);
+    });
+    return table;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarvolen

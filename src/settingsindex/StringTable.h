@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tarvolen {
+
+// One localisation of a ".loctable" file: its string-valued entries, in the file's order.
+struct StringTable {
+  std::vector<std::pair<std::string, std::string>> entries;
+
+  // The value of the first entry with that key, or null.
+  const std::string* find(std::string_view key) const;
+
+  bool operator==(const StringTable&) const = default;
+};
+
+// The first of `localizationKeys` under which the file's root dictionary holds a dictionary; none
+// when the file cannot be read or parsed, or no key matches. Non-string values are dropped.
+std::optional<StringTable> loadStringTable(const std::filesystem::path& file,
+                                           const std::vector<std::string>& localizationKeys);
+
+}  // namespace tarvolen

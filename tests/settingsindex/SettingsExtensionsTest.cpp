@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "backends/fake/FakePreferredLanguages.h"
+#include "settingsindex/SettingsExtensions.h"
+#include "settingsindex/StringTable.h"
+#include "tests/settingsindex/PlistFixture.h"
+
+namespace tarvolen {
+namespace {
+
+using namespace fixture;
+using Keys = std::vector<std::string>;
+
+TEST(PreferredLocalizationKeys, LanguageRegionThenLanguageThenEnglishAndBase) {
+  struct Case {
+    std::vector<std::string> languages;
+    Keys keys;
+  };
+  const Case cases[] = {
+      {{"tr-TR", "en-US"}, {"tr_TR", "tr", "en_US", "en", "en", "Base"}},
+      {{"zh-Hans-CN"}, {"zh_Hans", "zh", "en", "Base"}},
+      {{"de"}, {"de", "en", "Base"}},
+      {{"pt--BR-"}, {"pt_BR", "pt", "en", "Base"}},
+      {{}, {"en", "Base"}},
+  };
+  for (const auto& c : cases) {
+    fake::FakePreferredLanguages languages(c.languages);
+    EXPECT_EQ(preferredLocalizationKeys(languages), c.keys) << testing::PrintToString(c.languages);
+  }
+}
+
+class StringTableTest : public testing::Test {
+ protected:
+  fs::path write(plist_t root, bool binary = true) {
+    auto file = dir.path() / ("t" + std::to_string(++count) + ".loctable");
+    writePlist(file, root, binary);
+    return file;
+  }
+  TempDir dir;
+  int count = 0;
+  const Keys turkish = {"tr_TR", "tr", "en", "Base"};
+};
+
+TEST_F(StringTableTest, PicksTheFirstKeyHoldingADictionary) {
+  struct Case {
+    const char* name;
+    plist_t root;
+    bool binary;
+    std::optional<StringTable> expected;
+  };
+  Case cases[] = {
+      {"only Base", dict({{"Base", dict({{"k", str("base")}})}}), true,
+       StringTable{{{"k", "base"}}}},
+      {"tr before en", dict({{"en", dict({{"k", str("en")}})}, {"tr", dict({{"k", str("tr")}})}}),
+       true, StringTable{{{"k", "tr"}}}},
+      {"only en", dict({{"en", dict({{"k", str("en")}})}}), false, StringTable{{{"k", "en"}}}},
+      {"tr is no dictionary", dict({{"tr", str("oops")}, {"en", dict({{"k", str("en")}})}}), true,
+       StringTable{{{"k", "en"}}}},
+      {"plural rules and numbers dropped",
+       dict({{"tr", dict({{"a", str("Bir")},
+                          {"n", dict({{"NSStringFormatSpecTypeKey", str("NSStringPluralRuleType")},
+                                      {"one", str("%d öğe")}})},
+                          {"i", plist_new_uint(3)},
+                          {"b", str("İki")}})}}),
+       true, StringTable{{{"a", "Bir"}, {"b", "İki"}}}},
+      {"empty localisation", dict({{"tr", plist_new_dict()}, {"en", dict({{"k", str("en")}})}}),
+       true, StringTable{}},
+      {"no key matches", dict({{"fr", dict({{"k", str("fr")}})}}), true, std::nullopt},
+      {"root is an array", plist_new_array(), true, std::nullopt},
+  };
+  for (auto& c : cases) {
+    auto file = write(c.root, c.binary);
+    EXPECT_EQ(loadStringTable(file, turkish), c.expected) << c.name;
+  }
+}
+
+TEST_F(StringTableTest, UnreadableOrBrokenFilesGiveNone) {
+  EXPECT_EQ(loadStringTable(dir.path() / "missing.loctable", turkish), std::nullopt);
+  EXPECT_EQ(loadStringTable(dir.path(), turkish), std::nullopt);  // a directory
+  const std::string broken[] = {"", "not a property list", "bplist00\x01\x02\x03",
+                                "<?xml version=\"1.0\"?><plist><dict><key>tr</key>"};
+  for (const auto& bytes : broken) {
+    auto file = dir.path() / "broken.loctable";
+    writeBytes(file, bytes);
+    EXPECT_EQ(loadStringTable(file, turkish), std::nullopt) << bytes;
+  }
+}
+
+// Records the sink's calls as lines.
+class RecordingSink final : public SettingsStringSink {
+ public:
+  void beginPane(const std::string& id, const std::string& name) override {
+    calls.push_back("begin " + id + " " + name);
+  }
+  void offer(const std::string& text, const std::string& id, const std::string& name,
+             const std::optional<std::string>& reveal) override {
+    calls.push_back(text + " | " + id + " | " + name + " | " + reveal.value_or("-"));
+  }
+  void endPane(const std::string& id, const std::string& name) override {
+    calls.push_back("end " + id + " " + name);
+  }
+  std::vector<std::string> calls;
+};
+
+// Panes of every kind the walk must tell apart, with Turkish and English localisations.
+class ExtensionTreeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto root = dir.path();
+    auto display = root / "Display.appex";
+    writePlist(display / "Contents" / "Info.plist", settingsInfo("com.example.display", "Display"));
+    auto res = resources(display);
+    writePlist(res / "InfoPlist.loctable",
+               dict({{"en", dict({{"CFBundleDisplayName", str("Displays")}})},
+                     {"tr", dict({{"CFBundleDisplayName", str("Ekranlar")}})}}));
+    writePlist(res / "Localizable.loctable",
+               dict({{"en", dict({{"Keyboard Shortcuts…", str("Keyboard Shortcuts…")},
+                                  {"night", str("Night Shift")}})},
+                     {"tr", dict({{"Keyboard Shortcuts…", str("Klavye Kısayolları…")},
+                                  {"night", str("Gece Vardiyası")}})}}));
+    writePlist(res / "DefaultShortcutsTable.loctable",
+               dict({{"tr", dict({{"mc", str("Görev Denetimi")}})}}));
+    writePlist(res / "Extra.loctable", dict({{"Base", dict({{"x", str("Yalnızca Base")}})}}),
+               false);
+    writeBytes(res / "Broken.loctable", "garbage");
+    writePlist(res / "Notes.plist", dict({{"tr", dict({{"x", str("Okunmaz")}})}}));
+
+    // Named after the information list; the shortcut table has no button title to carry.
+    auto sound = root / "Sound.appex";
+    writePlist(sound / "Contents" / "Info.plist", settingsInfo("com.example.sound", "Sound"));
+    writePlist(resources(sound) / "InfoPlist.loctable",
+               dict({{"tr", dict({{"Other", str("X")}})}}));
+    writePlist(resources(sound) / "DefaultShortcutsTable.loctable",
+               dict({{"tr", dict({{"a", str("Ses Kısayolu")}})}}));
+
+    // Named after its identifier; without resources it offers only its name.
+    writePlist(root / "Bare.appex" / "Contents" / "Info.plist", settingsInfo("com.example.bare"));
+
+    auto skipped = [&](const std::string& name, plist_t info) {
+      writePlist(root / name / "Contents" / "Info.plist", info);
+      writePlist(resources(root / name) / "Localizable.loctable",
+                 dict({{"tr", dict({{"x", str("Görünmemeli " + name)}})}}));
+    };
+    skipped("Other.appex", settingsInfo("com.example.other", "Other", "com.example.point"));
+    skipped("NoAttributes.appex", dict({{"CFBundleIdentifier", str("com.example.noattr")}}));
+    skipped("NoIdentifier.appex", settingsInfo("", "Kimliksiz"));
+    skipped("Application.app", settingsInfo("com.example.app", "App"));
+    skipped("appex", settingsInfo("com.example.noext", "NoExt"));
+    skipped("InfoArray.appex", plist_new_array());
+    writeBytes(root / "BrokenInfo.appex" / "Contents" / "Info.plist", "bplist00garbage");
+    writeBytes(root / "Loose.appex", "a file, not a bundle");
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ExtensionTreeTest, OffersEveryTableStringPaneByPane) {
+  RecordingSink sink;
+  enumerateSettingsStrings(dir.path(), {"tr_TR", "tr", "en", "Base"}, sink);
+  const std::vector<std::string> expected = {
+      "begin com.example.bare com.example.bare",
+      "end com.example.bare com.example.bare",
+      "begin com.example.display Ekranlar",
+      "Görev Denetimi | com.example.display | Ekranlar | Klavye Kısayolları…",
+      "Yalnızca Base | com.example.display | Ekranlar | -",
+      "Klavye Kısayolları… | com.example.display | Ekranlar | -",
+      "Gece Vardiyası | com.example.display | Ekranlar | -",
+      "end com.example.display Ekranlar",
+      "begin com.example.sound Sound",
+      "Ses Kısayolu | com.example.sound | Sound | -",
+      "end com.example.sound Sound",
+  };
+  EXPECT_EQ(sink.calls, expected);
+}
+
+TEST_F(ExtensionTreeTest, EnglishLocalisationAndMissingDirectory) {
+  RecordingSink sink;
+  enumerateSettingsStrings(dir.path(), {"en", "Base"}, sink);
+  EXPECT_NE(std::find(sink.calls.begin(), sink.calls.end(), "begin com.example.display Displays"),
+            sink.calls.end());
+  // A table without an English localisation contributes nothing.
+  for (const auto& call : sink.calls) EXPECT_EQ(call.find("Görev"), std::string::npos) << call;
+
+  RecordingSink none;
+  enumerateSettingsStrings(dir.path() / "absent", {"en"}, none);
+  EXPECT_TRUE(none.calls.empty());
+}
+
+}  // namespace
+}  // namespace tarvolen
