@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "search/FindController.h"
+#include "tests/search/SearchFixture.h"
+
+namespace tarvolen::testing {
+namespace {
+
+std::vector<Rect> rects(const std::vector<Match>& hits) {
+  std::vector<Rect> out;
+  for (const auto& m : hits) out.push_back(m.rect);
+  return out;
+}
+
+TEST(OrderMatchesTest, ReadingOrderWithRowTolerance) {
+  Match right = ocrHit(Rect(200, 100, 30, 10));
+  Match leftThreeLower = ocrHit(Rect(10, 103, 30, 10));
+  Match leftFiveLower = ocrHit(Rect(10, 105, 30, 10));
+  EXPECT_EQ(rects(FindController::orderMatches({right, leftThreeLower})),
+            rects({leftThreeLower, right}));
+  EXPECT_EQ(rects(FindController::orderMatches({leftFiveLower, right})),
+            rects({right, leftFiveLower}));
+}
+
+TEST(OrderMatchesTest, DegenerateOffscreenBoxesGoLastInTheirOrder) {
+  Match tinyA = axHit(Rect(0, 0, 2, 50), 1, false, true);
+  Match tinyB = axHit(Rect(0, -500, 50, 1), 2, false, true);
+  Match offscreenBelow = axHit(Rect(0, 2000, 50, 20), 3, false, true);
+  Match onscreen = axHit(Rect(5, 5, 1, 1), 4);
+  auto ordered = FindController::orderMatches({tinyA, offscreenBelow, tinyB, onscreen});
+  EXPECT_EQ(rects(ordered), rects({onscreen, offscreenBelow, tinyA, tinyB}));
+}
+
+TEST(MergeMatchesTest, RecognisedBoxDroppedWhenMostlyUnderPreciseBox) {
+  Match precise = axHit(Rect(0, 0, 100, 20), 1);
+  Match half = ocrHit(Rect(50, 0, 100, 20));   // 50% under the precise box
+  Match third = ocrHit(Rect(70, 0, 100, 20));  // 30%
+  Match apart = ocrHit(Rect(500, 500, 100, 20));
+  auto merged = FindController::mergeMatches({precise}, {half, third, apart});
+  EXPECT_EQ(rects(merged), rects({precise, third, apart}));
+}
+
+TEST(MergeMatchesTest, ImpreciseBoxesOnlyWhenSmallAndHoldingNoFinerBox) {
+  Match tallArea = axHit(Rect(0, 0, 400, 60), 1, false);
+  Match row = axHit(Rect(0, 100, 400, 20), 2, false);
+  Match rowAroundPrecise = axHit(Rect(0, 200, 400, 20), 3, false);
+  Match precise = axHit(Rect(10, 202, 40, 16), 4);
+  Match rowAroundRecognised = axHit(Rect(0, 300, 400, 20), 5, false);
+  Match recognised = ocrHit(Rect(100, 302, 40, 16));
+  Match offscreenTall = axHit(Rect(0, 2000, 400, 300), 6, false, true);
+  auto merged = FindController::mergeMatches(
+      {tallArea, row, rowAroundPrecise, precise, rowAroundRecognised, offscreenTall}, {recognised});
+  EXPECT_EQ(rects(merged), rects({row, precise, offscreenTall, recognised}));
+}
+
+TEST(MergeMatchesTest, OffscreenPreciseBoxDoesNotHideRecognisedText) {
+  Match offscreenPrecise = axHit(Rect(0, 0, 100, 20), 1, true, true);
+  Match recognised = ocrHit(Rect(0, 0, 100, 20));
+  auto merged = FindController::mergeMatches({offscreenPrecise}, {recognised});
+  EXPECT_EQ(rects(merged), rects({offscreenPrecise, recognised}));
+}
+
+TEST(DropHiddenHitsTest, WindowRules) {
+  const Rect front(0, 0, 500, 400);
+  const Rect back(300, 0, 600, 600);
+  std::vector<VisibleWindow> windows = {{100, front}, {200, back}};
+  struct Case {
+    const char* name;
+    Match hit;
+    bool kept;
+  } cases[] = {
+      {"in its own front window", axHit(Rect(10, 10, 50, 20), 1, true, false, 100, front), true},
+      {"covered by the front window", axHit(Rect(350, 10, 50, 20), 1, true, false, 200, back),
+       false},
+      {"in the visible part of the back window",
+       axHit(Rect(600, 10, 50, 20), 1, true, false, 200, back), true},
+      {"outside every window", axHit(Rect(2000, 10, 50, 20), 1, true, false, 100, front), false},
+      {"off screen in the frontmost window",
+       axHit(Rect(10, 3000, 50, 20), 1, false, true, 100, front), true},
+      {"off screen in a window behind", axHit(Rect(600, 3000, 50, 20), 1, false, true, 200, back),
+       false},
+      {"window frame 3 points wider",
+       axHit(Rect(10, 10, 50, 20), 1, true, false, 100, Rect(0, 0, 503, 400)), true},
+      {"window frame 4 points wider",
+       axHit(Rect(10, 10, 50, 20), 1, true, false, 100, Rect(0, 0, 504, 400)), false},
+      {"window frame 4 points lower",
+       axHit(Rect(10, 10, 50, 20), 1, true, false, 100, Rect(0, 4, 500, 400)), false},
+  };
+  for (const auto& c : cases) {
+    auto kept = FindController::dropHiddenHits({c.hit}, windows);
+    EXPECT_EQ(kept.size(), c.kept ? 1u : 0u) << c.name;
+  }
+
+  Match noPid = axHit(Rect(10, 10, 50, 20), 1);
+  noPid.pid.reset();
+  Match noWindowFrame = axHit(Rect(10, 10, 50, 20), 2);
+  noWindowFrame.windowFrame.reset();
+  EXPECT_EQ(FindController::dropHiddenHits({noPid, noWindowFrame}, windows).size(), 1u);
+  EXPECT_TRUE(
+      FindController::dropHiddenHits({axHit(Rect(10, 3000, 5, 5), 3, false, true)}, {}).empty());
+}
+
+}  // namespace
+}  // namespace tarvolen::testing

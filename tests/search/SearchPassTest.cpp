@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "tests/search/SearchFixture.h"
+
+namespace tarvolen::testing {
+namespace {
+
+class SearchPassTest : public SearchTest {
+ protected:
+  void SetUp() override {
+    fc().open();
+    finishScan();
+  }
+};
+
+TEST_F(SearchPassTest, OneCharacterQueryClearsAtOnceWithoutWork) {
+  answer("ab", {axHit(Rect(10, 10, 20, 10), 1)});
+  settings.entriesByQuery["ab"] = {settingsEntry("ab")};
+  search("ab");
+  ASSERT_EQ(fc().matches().size(), 1u);
+
+  for (const char* text : {"a", "  a  "}) {
+    fc().setQuery(text);
+    int callsBefore = reader.matchCalls;
+    auto updatesBefore = overlay->updates.size();
+    runtime.advance(FindController::searchDebounce);
+    EXPECT_EQ(runtime.pendingCount("Tarvolen.search"), 0u) << text;
+    EXPECT_EQ(reader.matchCalls, callsBefore) << text;
+    EXPECT_TRUE(fc().matches().empty());
+    EXPECT_EQ(fc().currentIndex(), std::nullopt);
+    EXPECT_TRUE(fc().settingsHits().empty());
+    EXPECT_EQ(panel->heights.back(), 0);
+    ASSERT_EQ(overlay->updates.size(), updatesBefore + 1);
+    EXPECT_TRUE(overlay->updates.back().matches.empty());
+  }
+}
+
+TEST_F(SearchPassTest, BurstOfKeysGivesOnePassAfterTheLast) {
+  int before = reader.matchCalls;
+  std::string typed;
+  for (char c : std::string("merha")) {
+    typed += c;
+    fc().setQuery(typed);
+    runtime.advance(0.07);
+  }
+  EXPECT_EQ(reader.matchCalls, before);
+  runtime.advance(0.0099);
+  EXPECT_EQ(reader.matchCalls, before);
+  runtime.advance(0.0002);
+  runtime.runUntilIdle();
+  EXPECT_EQ(reader.matchCalls, before + 1);
+}
+
+TEST_F(SearchPassTest, PassForAnOutdatedQueryIsDiscarded) {
+  answer("ab", {axHit(Rect(10, 10, 20, 10), 1)});
+  answer("abc", {});
+  fc().setQuery("ab");
+  fc().performSearch();  // the pass for "ab" waits on the worker while the user types on
+  fc().setQuery("abc");
+  runtime.runUntilIdle();
+  EXPECT_TRUE(fc().matches().empty());
+  runtime.advance(FindController::searchDebounce);
+  runtime.runUntilIdle();
+  EXPECT_TRUE(fc().matches().empty());
+  EXPECT_EQ(fc().currentIndex(), std::nullopt);
+}
+
+TEST_F(SearchPassTest, FirstOnScreenHitBecomesCurrent) {
+  answer("ab", {axHit(Rect(10, -500, 20, 10), 1, false, true), axHit(Rect(10, 10, 20, 10), 2)});
+  search("ab");
+  ASSERT_EQ(fc().matches().size(), 2u);
+  EXPECT_EQ(fc().currentIndex(), 1u);
+  EXPECT_EQ(overlay->updates.back().currentIndex, 1u);
+
+  answer("abc", {axHit(Rect(10, -500, 20, 10), 1, false, true)});
+  search("abc");
+  EXPECT_EQ(fc().currentIndex(), 0u);
+}
+
+TEST_F(SearchPassTest, CurrentHitStaysOnItsElementAcrossPasses) {
+  answer("ab", {axHit(Rect(10, 10, 20, 10), 1), axHit(Rect(10, 50, 20, 10), 2),
+                axHit(Rect(60, 50, 20, 10), 2)});
+  search("ab");
+  fc().selectMatch(2);  // the second occurrence inside element 2
+
+  // Element 2 moved; a new element appears before it.
+  answer("ab", {axHit(Rect(10, 10, 20, 10), 1), axHit(Rect(10, 20, 20, 10), 3),
+                axHit(Rect(10, 150, 20, 10), 2), axHit(Rect(60, 150, 20, 10), 2)});
+  fc().performSearch();
+  runtime.runUntilIdle();
+  EXPECT_EQ(fc().currentIndex(), 2u);  // the first occurrence of element 2
+}
+
+TEST_F(SearchPassTest, CurrentRecognisedHitFollowsASmallMove) {
+  screenReader.matchesByQuery["ab"] = {ocrHit(Rect(100, 100, 40, 12)),
+                                       ocrHit(Rect(100, 300, 40, 12))};
+  search("ab");
+  fc().selectMatch(1);
+
+  screenReader.matchesByQuery["ab"] = {ocrHit(Rect(100, 100, 40, 12)),
+                                       ocrHit(Rect(105, 305, 40, 12))};
+  fc().performSearch();
+  runtime.runUntilIdle();
+  EXPECT_EQ(fc().currentIndex(), 1u);
+
+  screenReader.matchesByQuery["ab"] = {ocrHit(Rect(100, 100, 40, 12)),
+                                       ocrHit(Rect(111, 305, 40, 12))};
+  fc().performSearch();
+  runtime.runUntilIdle();
+  EXPECT_EQ(fc().currentIndex(), 0u);
+}
+
+TEST_F(SearchPassTest, SameSuggestionsKeepTheKeyboardSelection) {
+  settings.entriesByQuery["ekran"] = {settingsEntry("Ekran"), settingsEntry("Ekran koruyucu")};
+  search("ekran");
+  ASSERT_EQ(fc().settingsHits().size(), 2u);
+  EXPECT_EQ(panel->heights.back(), 2);
+  fc().moveSettingsSelection(+1);
+  fc().moveSettingsSelection(+1);
+  ASSERT_EQ(fc().selectedSettingsHit(), 1u);
+
+  auto heightsBefore = panel->heights.size();
+  fc().performSearch();
+  runtime.runUntilIdle();
+  EXPECT_EQ(fc().selectedSettingsHit(), 1u);
+  EXPECT_EQ(panel->heights.size(), heightsBefore);
+
+  settings.entriesByQuery["ekran"] = {settingsEntry("Ekran koruyucu"), settingsEntry("Ekran")};
+  fc().performSearch();
+  runtime.runUntilIdle();
+  EXPECT_EQ(fc().selectedSettingsHit(), std::nullopt);
+}
+
+TEST_F(SearchPassTest, SuggestionsAreLimitedToFour) {
+  settings.entriesByQuery["ekran"] = {settingsEntry("a"), settingsEntry("b"), settingsEntry("c"),
+                                      settingsEntry("d"), settingsEntry("e")};
+  search("ekran");
+  EXPECT_EQ(fc().settingsHits().size(), 4u);
+}
+
+}  // namespace
+}  // namespace tarvolen::testing
