@@ -152,6 +152,10 @@ std::optional<std::vector<X11Window>> X11WindowServer::stackedWindows() {
     window.frame = Rect(geometry->x + geometry->border_width, geometry->y + geometry->border_width,
                         geometry->width, geometry->height);
     window.borderWidth = geometry->border_width;
+    // Managers park their helper windows outside the root.
+    const xcb_screen_t* screen = x_->screen();
+    if (!window.frame.intersects(Rect(0, 0, screen->width_in_pixels, screen->height_in_pixels)))
+      window.isOnScreen = false;
     auto found = clientOf.find(topLevels[i]);
     if (found != clientOf.end()) {
       window.client = found->second;

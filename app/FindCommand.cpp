@@ -1,0 +1,188 @@
+#include "app/FindCommand.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "accessibility/AccessibilityTextReader.h"
+#include "app/HeadlessServices.h"
+#include "app/HitReport.h"
+#include "app/RecordingRuntime.h"
+#include "backends/linux/AtspiAccessibility.h"
+#include "backends/linux/LinuxSound.h"
+#include "backends/linux/LinuxWorkspace.h"
+#include "backends/linux/TesseractRecognizer.h"
+#include "backends/linux/X11Connection.h"
+#include "backends/linux/X11EventMonitors.h"
+#include "backends/linux/X11MouseEvents.h"
+#include "backends/linux/X11ScreenCapture.h"
+#include "backends/linux/X11Screens.h"
+#include "backends/linux/X11WindowServer.h"
+#include "recognition/OCRSearcher.h"
+#include "runtime/ThreadRuntime.h"
+#include "search/FindController.h"
+
+namespace tarvolen::app {
+
+namespace {
+
+using namespace linux_backend;
+
+// A scan is bounded by its walks' budgets and recognition; this only guards against a hang.
+constexpr double kScanDeadline = 120;
+constexpr double kShutdownPoll = 0.02;
+
+}  // namespace
+
+std::variant<FindOptions, std::string> parseFindOptions(const std::vector<std::string>& arguments) {
+  FindOptions options;
+  bool haveQuery = false;
+  bool optionsEnded = false;
+  for (const std::string& argument : arguments) {
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && argument == "--json") {
+      options.json = true;
+    } else if (!optionsEnded && argument == "--no-ocr") {
+      options.useRecognition = false;
+    } else if (!optionsEnded && argument == "--no-accessibility") {
+      options.useAccessibility = false;
+    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+      return "unknown option " + argument;
+    } else if (haveQuery) {
+      return std::string("more than one query; quote a query with spaces");
+    } else {
+      options.query = argument;
+      haveQuery = true;
+    }
+  }
+  if (!haveQuery) return std::string("no query given");
+  return options;
+}
+
+int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
+  auto x = X11Connection::open();
+  if (!x) {
+    err << "tarvolen: no X11 display (DISPLAY is not set or its server does not answer)\n";
+    return kCannotSearch;
+  }
+
+  ThreadRuntime threads;  // its main queue is served by this thread below
+  RecordingRuntime runtime(threads);
+  X11WindowServer windowServer(x);
+  LinuxWorkspace workspace(x);
+  X11EventMonitors eventMonitors(runtime.mainQueue());
+  X11MouseEvents mouseEvents(x);
+  LinuxSound sound(x);
+  NoSettingsSearch settings;
+
+  NoAccessibility noAccessibility;
+  NoAccessibilityReader noReader;
+  std::unique_ptr<AtspiAccessibility> atspi;
+  std::unique_ptr<AccessibilityTextReader> textReader;
+  Accessibility* accessibility = &noAccessibility;
+  AccessibilityReader* reader = &noReader;
+  if (options.useAccessibility) {
+    atspi = std::make_unique<AtspiAccessibility>();
+    if (!atspi->isConnected() || !atspi->isProcessTrusted(false)) {
+      err << "tarvolen: the accessibility bus does not answer (is at-spi-bus-launcher running in "
+             "this session?)\n";
+      return kCannotSearch;
+    }
+    textReader = std::make_unique<AccessibilityTextReader>(*atspi, workspace, runtime.clock());
+    accessibility = atspi.get();
+    reader = textReader.get();
+  }
+
+  X11ScreenCapture capture(x, workspace.ownProcessIdentifier());
+  X11Screens screens(x);
+  NoScreenReader noScreenReader;
+  std::unique_ptr<TesseractRecognizer> recognizer;
+  std::unique_ptr<OCRSearcher> searcher;
+  ScreenReader* screenReader = &noScreenReader;
+  if (options.useRecognition) {
+    if (!capture.preflightAccess()) {
+      err << "tarvolen: this display cannot be captured (it needs 24 or 32 bits per pixel)\n";
+      return kCannotSearch;
+    }
+    recognizer = std::make_unique<TesseractRecognizer>();
+    searcher = std::make_unique<OCRSearcher>(runtime, capture, screens, *recognizer,
+                                             workspace.ownProcessIdentifier());
+    screenReader = searcher.get();
+  }
+
+  FindController controller({
+      runtime,
+      windowServer,
+      workspace,
+      eventMonitors,
+      *accessibility,
+      mouseEvents,
+      sound,
+      *reader,
+      *screenReader,
+      settings,
+      [](FindController&) { return std::make_unique<HeadlessPanel>(); },
+      std::make_unique<HeadlessOverlay>(),
+      [](KeyCatcherHandlers) { return std::make_unique<HeadlessKeyCatcher>(); },
+  });
+
+  DispatchQueue& main = runtime.mainQueue();
+  RunLoopQueue& loop = *threads.runLoop();
+  int status = kCannotSearch;
+  bool reported = false;
+  bool sawScanEnd = false;
+
+  // Queued behind everything already on the session's serial worker, then back on the main queue.
+  auto afterWorker = [&](std::function<void()> then) {
+    auto worker = runtime.serialQueue("Tarvolen.search");
+    if (!worker) return main.async(std::move(then));
+    worker->async([&main, then = std::move(then)] { main.async(then); });
+  };
+
+  std::function<void()> waitForQuietScans = [&] {
+    // A refresh scan may still be walking; its results are dropped, but its work must end first.
+    if (controller.scanInFlight()) return main.asyncAfter(kShutdownPoll, waitForQuietScans);
+    afterWorker([&] { loop.stop(); });
+  };
+
+  auto report = [&] {
+    reported = true;
+    const auto hits = describeHits(foldQuery(controller.query()), controller.matches(),
+                                   controller.axNodes(), controller.ocrLines(), [&](ProcessID pid) {
+                                     auto app = workspace.runningApplication(pid);
+                                     return app ? app->localizedName : std::string();
+                                   });
+    for (const auto& hit : hits) out << (options.json ? formatJSON(hit) : formatPlain(hit)) << '\n';
+    out.flush();
+    status = hits.empty() ? kNoHits : kFoundHits;
+    controller.close();
+    waitForQuietScans();
+  };
+
+  // The pass that follows the end of the first scan is queued on the worker in the same main-queue
+  // turn that clears isScanning; a marker queued after that turn therefore runs after the pass.
+  auto subscription = controller.observe([&] {
+    main.async([&] {
+      if (sawScanEnd || controller.isScanning() || !controller.isOpen()) return;
+      sawScanEnd = true;
+      afterWorker(report);
+    });
+  });
+
+  main.async([&] {
+    controller.setQuery(options.query);
+    controller.open();
+  });
+  main.asyncAfter(kScanDeadline, [&] {
+    if (reported) return;
+    err << "tarvolen: the scan did not finish within " << kScanDeadline << " seconds\n";
+    err.flush();
+    out.flush();
+    std::_Exit(kCannotSearch);
+  });
+  loop.run();
+  return status;
+}
+
+}  // namespace tarvolen::app
