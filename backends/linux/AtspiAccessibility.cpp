@@ -1,0 +1,759 @@
+#include "backends/linux/AtspiAccessibility.h"
+
+#include <atspi/atspi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "backends/linux/AtspiElement.h"
+#include "backends/linux/AtspiLock.h"
+
+namespace tarvolen::linux_backend {
+
+namespace {
+
+constexpr int kDefaultTimeoutMs = 800;  // libatspi's own default
+
+GMainContext* privateContext = nullptr;
+
+// Connects libatspi once per process. Its D-Bus connection is attached to a main context of its
+// own, dispatched only under the lock, so that a GUI toolkit's main loop never runs libatspi code
+// on another thread.
+bool connectOnce() {
+  static const bool connected = [] {
+    std::lock_guard lock(atspiLock());
+    if (atspi_init() > 1) return false;
+    if (!atspi_get_a11y_bus()) return false;
+    privateContext = g_main_context_new();
+    atspi_set_main_context(privateContext);
+    return true;
+  }();
+  return connected;
+}
+
+// Handles the signals libatspi has queued (cache updates) before the next request. Lock held.
+void drainEvents() {
+  if (!privateContext) return;
+  for (int i = 0; i < 1000 && g_main_context_iteration(privateContext, FALSE); ++i) {
+  }
+}
+
+const AtspiElement* atspiElement(const AXElement& element) { return element.as<AtspiElement>(); }
+
+bool isWindowRole(AtspiRole role) {
+  switch (role) {
+    case ATSPI_ROLE_FRAME:
+    case ATSPI_ROLE_WINDOW:
+    case ATSPI_ROLE_DIALOG:
+    case ATSPI_ROLE_FILE_CHOOSER:
+    case ATSPI_ROLE_ALERT:
+    case ATSPI_ROLE_COLOR_CHOOSER:
+    case ATSPI_ROLE_FONT_CHOOSER:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string roleName(AtspiRole role, AtspiStateSet* states) {
+  auto has = [states](AtspiStateType s) { return states && atspi_state_set_contains(states, s); };
+  switch (role) {
+    case ATSPI_ROLE_APPLICATION:
+      return "AXApplication";
+    case ATSPI_ROLE_FRAME:
+    case ATSPI_ROLE_WINDOW:
+      return "AXWindow";
+    case ATSPI_ROLE_DIALOG:
+    case ATSPI_ROLE_FILE_CHOOSER:
+    case ATSPI_ROLE_ALERT:
+    case ATSPI_ROLE_COLOR_CHOOSER:
+    case ATSPI_ROLE_FONT_CHOOSER:
+      // A modal dialog is shown over (and blocks) the window it belongs to.
+      return has(ATSPI_STATE_MODAL) ? "AXSheet" : "AXWindow";
+    case ATSPI_ROLE_SCROLL_PANE:
+      return "AXScrollArea";
+    case ATSPI_ROLE_SCROLL_BAR:
+      return "AXScrollBar";
+    case ATSPI_ROLE_TREE:
+    case ATSPI_ROLE_TREE_TABLE:
+      return "AXOutline";
+    case ATSPI_ROLE_TABLE:
+      return "AXTable";
+    case ATSPI_ROLE_LIST:
+    case ATSPI_ROLE_LIST_BOX:
+      return "AXList";
+    case ATSPI_ROLE_TABLE_ROW:
+    case ATSPI_ROLE_LIST_ITEM:
+    case ATSPI_ROLE_TREE_ITEM:
+      return "AXRow";
+    case ATSPI_ROLE_TABLE_CELL:
+      return "AXCell";
+    case ATSPI_ROLE_PUSH_BUTTON:
+    case ATSPI_ROLE_TOGGLE_BUTTON:
+    case ATSPI_ROLE_PUSH_BUTTON_MENU:
+      return "AXButton";
+    case ATSPI_ROLE_CHECK_BOX:
+      return "AXCheckBox";
+    case ATSPI_ROLE_RADIO_BUTTON:
+      return "AXRadioButton";
+    case ATSPI_ROLE_LABEL:
+    case ATSPI_ROLE_STATIC:
+    case ATSPI_ROLE_CAPTION:
+    case ATSPI_ROLE_ACCELERATOR_LABEL:
+      return "AXStaticText";
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+      return has(ATSPI_STATE_MULTI_LINE) ? "AXTextArea" : "AXTextField";
+    case ATSPI_ROLE_PASSWORD_TEXT:
+      return "AXSecureTextField";
+    case ATSPI_ROLE_LINK:
+      return "AXLink";
+    case ATSPI_ROLE_DOCUMENT_WEB:
+      return "AXWebArea";
+    case ATSPI_ROLE_IMAGE:
+    case ATSPI_ROLE_ICON:
+      return "AXImage";
+    case ATSPI_ROLE_MENU_BAR:
+      return "AXMenuBar";
+    case ATSPI_ROLE_MENU:
+    case ATSPI_ROLE_POPUP_MENU:
+      return "AXMenu";
+    case ATSPI_ROLE_MENU_ITEM:
+    case ATSPI_ROLE_CHECK_MENU_ITEM:
+    case ATSPI_ROLE_RADIO_MENU_ITEM:
+      return "AXMenuItem";
+    case ATSPI_ROLE_COMBO_BOX:
+      return "AXComboBox";
+    case ATSPI_ROLE_SLIDER:
+      return "AXSlider";
+    case ATSPI_ROLE_PROGRESS_BAR:
+      return "AXProgressIndicator";
+    case ATSPI_ROLE_SPIN_BUTTON:
+      return "AXIncrementor";
+    case ATSPI_ROLE_PAGE_TAB_LIST:
+      return "AXTabGroup";
+    case ATSPI_ROLE_TOOL_BAR:
+      return "AXToolbar";
+    case ATSPI_ROLE_HEADING:
+      return "AXHeading";
+    default:
+      return "AXGroup";
+  }
+}
+
+bool isRowRole(AtspiRole role) {
+  return role == ATSPI_ROLE_TABLE_ROW || role == ATSPI_ROLE_LIST_ITEM ||
+         role == ATSPI_ROLE_TREE_ITEM;
+}
+
+// UTF-16 offsets of a UTF-8 text to the code point offsets AT-SPI counts; absent past the end.
+std::optional<int> codePointOffset(const std::string& text, std::int64_t utf16Offset) {
+  std::int64_t units = 0;
+  int points = 0;
+  std::size_t i = 0;
+  while (units < utf16Offset) {
+    if (i >= text.size()) return std::nullopt;
+    auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    units += bytes == 4 ? 2 : 1;
+    i += bytes;
+    ++points;
+  }
+  if (units != utf16Offset) return std::nullopt;  // inside a surrogate pair
+  return points;
+}
+
+// One request to one element: everything it reads is read at most once, and after the application
+// stops answering the rest of the request fails at once instead of waiting for every attribute.
+class Request {
+ public:
+  Request(const AtspiElement& element, int timeoutMs)
+      : element_(element), obj_(element.accessible()), timeoutMs_(timeoutMs) {}
+  ~Request() {
+    if (states_) g_object_unref(states_);
+  }
+  Request(const Request&) = delete;
+  Request& operator=(const Request&) = delete;
+
+  AXValue read(const std::string& attribute);
+  AXError write(const std::string& attribute, const AXValue& value);
+  AXError perform(const std::string& action);
+  AXValue boundsForRange(const AXRange& range);
+
+ private:
+  // Runs one libatspi call; a GError becomes false (and is freed).
+  template <class F>
+  bool call(F&& f) {
+    if (stalled_) return false;
+    GError* error = nullptr;
+    auto start = std::chrono::steady_clock::now();
+    f(&error);
+    if (!error) return true;
+    g_error_free(error);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed >= std::chrono::milliseconds(timeoutMs_ * 9 / 10)) stalled_ = true;
+    return false;
+  }
+
+  AXElement wrap(AtspiAccessible* owned) const {
+    if (!owned) return AXElement();
+    return AXElement(std::make_shared<const AtspiElement>(owned, element_.pid()));
+  }
+
+  std::optional<AtspiRole> role();
+  AtspiStateSet* states();
+  bool hasState(AtspiStateType state) {
+    AtspiStateSet* s = states();
+    return s && atspi_state_set_contains(s, state);
+  }
+  bool isPassword() { return role() == ATSPI_ROLE_PASSWORD_TEXT; }
+  bool hasInterface(const char* name);
+  std::optional<AtspiRect> extents();
+  std::optional<std::vector<AXElement>> children();
+  std::optional<std::string> text();
+  AXValue value();
+  std::optional<AXElement> verticalScrollBar();
+  struct Range {
+    double min, max, current;
+  };
+  std::optional<Range> valueRange();
+  AXValue rows(bool selectedOnly);
+  AXError doAction(const std::vector<std::string>& names);
+
+  const AtspiElement& element_;
+  AtspiAccessible* obj_;
+  int timeoutMs_;
+  bool stalled_ = false;
+  std::optional<std::optional<AtspiRole>> role_;
+  bool statesRead_ = false;
+  AtspiStateSet* states_ = nullptr;
+  std::optional<std::optional<AtspiRect>> extents_;
+  std::optional<std::vector<std::string>> interfaces_;
+};
+
+bool Request::hasInterface(const char* name) {
+  if (!interfaces_) {
+    interfaces_.emplace();
+    if (stalled_) return false;
+    GArray* list = atspi_accessible_get_interfaces(obj_);
+    if (!list) return false;
+    for (guint i = 0; i < list->len; ++i) {
+      gchar* entry = g_array_index(list, gchar*, i);
+      if (entry) interfaces_->push_back(entry);
+      g_free(entry);
+    }
+    g_array_free(list, TRUE);
+  }
+  return std::find(interfaces_->begin(), interfaces_->end(), name) != interfaces_->end();
+}
+
+std::optional<AtspiRole> Request::role() {
+  if (!role_) {
+    AtspiRole r = ATSPI_ROLE_INVALID;
+    bool ok = call([&](GError** e) { r = atspi_accessible_get_role(obj_, e); });
+    role_ = ok ? std::optional<AtspiRole>(r) : std::nullopt;
+  }
+  return *role_;
+}
+
+AtspiStateSet* Request::states() {
+  if (!statesRead_ && !stalled_) {
+    statesRead_ = true;
+    states_ = atspi_accessible_get_state_set(obj_);
+  }
+  return states_;
+}
+
+std::optional<AtspiRect> Request::extents() {
+  if (!extents_) {
+    extents_ = std::optional<AtspiRect>();
+    if (!hasInterface("Component")) return std::nullopt;
+    AtspiRect* rect = nullptr;
+    call([&](GError** e) {
+      rect = atspi_component_get_extents(ATSPI_COMPONENT(obj_), ATSPI_COORD_TYPE_SCREEN, e);
+    });
+    if (rect) {
+      if (rect->width >= 0 && rect->height >= 0) extents_ = *rect;
+      g_free(rect);
+    }
+  }
+  return *extents_;
+}
+
+std::optional<std::vector<AXElement>> Request::children() {
+  int count = -1;
+  if (!call([&](GError** e) { count = atspi_accessible_get_child_count(obj_, e); }) || count < 0)
+    return std::nullopt;
+  std::vector<AXElement> result;
+  result.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    AtspiAccessible* child = nullptr;
+    if (!call([&](GError** e) { child = atspi_accessible_get_child_at_index(obj_, i, e); }))
+      return stalled_ ? std::nullopt : std::optional(std::move(result));
+    if (child) result.push_back(wrap(child));
+  }
+  return result;
+}
+
+std::optional<std::string> Request::text() {
+  if (isPassword() || !hasInterface("Text")) return std::nullopt;
+  gchar* raw = nullptr;
+  if (!call([&](GError** e) { raw = atspi_text_get_text(ATSPI_TEXT(obj_), 0, -1, e); }) || !raw) {
+    g_free(raw);
+    return std::nullopt;
+  }
+  std::string result(raw);
+  g_free(raw);
+  return result;
+}
+
+std::optional<Request::Range> Request::valueRange() {
+  if (!hasInterface("Value")) return std::nullopt;
+  Range r{};
+  AtspiValue* v = ATSPI_VALUE(obj_);
+  if (!call([&](GError** e) { r.min = atspi_value_get_minimum_value(v, e); }) ||
+      !call([&](GError** e) { r.max = atspi_value_get_maximum_value(v, e); }) ||
+      !call([&](GError** e) { r.current = atspi_value_get_current_value(v, e); }))
+    return std::nullopt;
+  return r;
+}
+
+AXValue Request::value() {
+  auto r = role();
+  if (!r) return AXError::cannotComplete;
+  if (*r == ATSPI_ROLE_PASSWORD_TEXT) return AXError::noValue;
+  if (*r == ATSPI_ROLE_SCROLL_BAR) {
+    // A scroll bar's value is the scrolled fraction, as the logic computes content offsets from it.
+    auto range = valueRange();
+    if (!range) return stalled_ ? AXError::cannotComplete : AXError::noValue;
+    if (range->max <= range->min) return 0.0;
+    return std::clamp((range->current - range->min) / (range->max - range->min), 0.0, 1.0);
+  }
+  if (auto t = text()) return *t;
+  if (stalled_) return AXError::cannotComplete;
+  if (hasInterface("Value")) {
+    double current = 0;
+    if (call([&](GError** e) { current = atspi_value_get_current_value(ATSPI_VALUE(obj_), e); }))
+      return current;
+    return AXError::cannotComplete;
+  }
+  return AXError::noValue;
+}
+
+std::optional<AXElement> Request::verticalScrollBar() {
+  auto kids = children();
+  if (!kids) return std::nullopt;
+  std::optional<AXElement> tallest;
+  double tallestRatio = 1;
+  for (const AXElement& kid : *kids) {
+    Request child(*atspiElement(kid), timeoutMs_);
+    if (child.role() != ATSPI_ROLE_SCROLL_BAR) continue;
+    if (child.hasState(ATSPI_STATE_VERTICAL)) return kid;
+    if (child.hasState(ATSPI_STATE_HORIZONTAL)) continue;
+    // Without an orientation state, the bar that is taller than wide.
+    if (auto e = child.extents();
+        e && e->width > 0 && double(e->height) / e->width > tallestRatio) {
+      tallestRatio = double(e->height) / e->width;
+      tallest = kid;
+    }
+  }
+  return tallest;
+}
+
+AXValue Request::rows(bool selectedOnly) {
+  if (selectedOnly) {
+    if (!hasInterface("Selection")) return AXError::attributeUnsupported;
+    AtspiSelection* selection = ATSPI_SELECTION(obj_);
+    int count = 0;
+    if (!call([&](GError** e) { count = atspi_selection_get_n_selected_children(selection, e); }))
+      return AXError::cannotComplete;
+    AXArray result;
+    for (int i = 0; i < count; ++i) {
+      AtspiAccessible* child = nullptr;
+      if (!call([&](GError** e) { child = atspi_selection_get_selected_child(selection, i, e); }))
+        return AXError::cannotComplete;
+      if (child) result.push_back(wrap(child));
+    }
+    return result;
+  }
+  auto kids = children();
+  if (!kids) return AXError::cannotComplete;
+  AXArray result;
+  for (const AXElement& kid : *kids) {
+    Request child(*atspiElement(kid), timeoutMs_);
+    if (auto r = child.role(); r && isRowRole(*r)) result.push_back(kid);
+  }
+  return result;
+}
+
+AXValue Request::read(const std::string& attribute) {
+  if (!obj_) return AXError::cannotComplete;
+  if (stalled_) return AXError::cannotComplete;
+  if (attribute == "AXRole") {
+    auto r = role();
+    if (!r) return AXError::cannotComplete;
+    return roleName(*r, states());
+  }
+  if (attribute == "AXTitle" || attribute == "AXDescription") {
+    bool title = attribute == "AXTitle";
+    gchar* raw = nullptr;
+    if (!call([&](GError** e) {
+          raw = title ? atspi_accessible_get_name(obj_, e)
+                      : atspi_accessible_get_description(obj_, e);
+        })) {
+      g_free(raw);
+      return AXError::cannotComplete;
+    }
+    std::string result = raw ? raw : "";
+    g_free(raw);
+    return result;
+  }
+  if (attribute == "AXValue") return value();
+  if (attribute == "AXChildren") {
+    auto kids = children();
+    if (!kids) return AXError::cannotComplete;
+    return AXArray(kids->begin(), kids->end());
+  }
+  if (attribute == "AXWindows") {
+    auto kids = children();
+    if (!kids) return AXError::cannotComplete;
+    AXArray windows;
+    for (const AXElement& kid : *kids) {
+      Request child(*atspiElement(kid), timeoutMs_);
+      if (auto r = child.role(); r && isWindowRole(*r)) windows.push_back(kid);
+    }
+    return windows;
+  }
+  if (attribute == "AXPosition" || attribute == "AXSize") {
+    auto e = extents();
+    if (!e) return stalled_ ? AXError::cannotComplete : AXError::noValue;
+    if (attribute == "AXPosition") return Point{double(e->x), double(e->y)};
+    return Size{double(e->width), double(e->height)};
+  }
+  if (attribute == "AXMinimized") {
+    auto r = role();
+    if (!r) return AXError::cannotComplete;
+    if (!isWindowRole(*r)) return AXError::attributeUnsupported;
+    return hasState(ATSPI_STATE_ICONIFIED);
+  }
+  if (attribute == "AXParent") {
+    AtspiAccessible* parent = nullptr;
+    if (!call([&](GError** e) { parent = atspi_accessible_get_parent(obj_, e); }))
+      return AXError::cannotComplete;
+    if (!parent) return AXError::noValue;
+    GError* error = nullptr;
+    AtspiRole parentRole = atspi_accessible_get_role(parent, &error);
+    g_clear_error(&error);
+    if (parentRole == ATSPI_ROLE_DESKTOP_FRAME) {  // applications have no parent element
+      g_object_unref(parent);
+      return AXError::noValue;
+    }
+    return wrap(parent);
+  }
+  if (attribute == "AXVerticalScrollBar") {
+    if (role() != ATSPI_ROLE_SCROLL_PANE) return AXError::attributeUnsupported;
+    auto bar = verticalScrollBar();
+    if (!bar) return stalled_ ? AXError::cannotComplete : AXError::noValue;
+    return *bar;
+  }
+  if (attribute == "AXContentSize") {
+    // The scroll range of the vertical bar is the part of the content that does not fit (GTK and Qt
+    // count it in pixels), so the content is that much taller than the pane.
+    if (role() != ATSPI_ROLE_SCROLL_PANE) return AXError::attributeUnsupported;
+    auto e = extents();
+    auto bar = verticalScrollBar();
+    if (!e || !bar) return stalled_ ? AXError::cannotComplete : AXError::noValue;
+    Request barRequest(*atspiElement(*bar), timeoutMs_);
+    auto range = barRequest.valueRange();
+    if (!range) return AXError::noValue;
+    return Size{double(e->width), double(e->height) + std::max(0.0, range->max - range->min)};
+  }
+  if (attribute == "AXRows") return rows(false);
+  if (attribute == "AXSelectedRows") return rows(true);
+  if (attribute == "AXDisclosing") {
+    if (!hasState(ATSPI_STATE_EXPANDABLE)) return AXError::attributeUnsupported;
+    return hasState(ATSPI_STATE_EXPANDED);
+  }
+  return AXError::attributeUnsupported;
+}
+
+AXError Request::doAction(const std::vector<std::string>& names) {
+  if (!hasInterface("Action")) return AXError::actionUnsupported;
+  AtspiAction* action = ATSPI_ACTION(obj_);
+  int count = 0;
+  if (!call([&](GError** e) { count = atspi_action_get_n_actions(action, e); }))
+    return AXError::cannotComplete;
+  std::vector<std::string> available;
+  for (int i = 0; i < count; ++i) {
+    gchar* raw = nullptr;
+    if (!call([&](GError** e) { raw = atspi_action_get_action_name(action, i, e); }))
+      return AXError::cannotComplete;
+    std::string name = raw ? raw : "";
+    g_free(raw);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    available.push_back(name);
+  }
+  for (const std::string& wanted : names) {
+    auto found = std::find(available.begin(), available.end(), wanted);
+    if (found == available.end()) continue;
+    int index = static_cast<int>(found - available.begin());
+    gboolean done = FALSE;
+    if (!call([&](GError** e) { done = atspi_action_do_action(action, index, e); }))
+      return AXError::cannotComplete;
+    return done ? AXError::success : AXError::cannotComplete;
+  }
+  return AXError::actionUnsupported;
+}
+
+AXError Request::perform(const std::string& action) {
+  if (!obj_) return AXError::cannotComplete;
+  if (action == "AXPress") return doAction({"press", "click", "activate", "jump"});
+  if (action == "AXScrollToVisible") {
+    if (!hasInterface("Component")) return AXError::actionUnsupported;
+    gboolean done = FALSE;
+    if (!call([&](GError** e) {
+          done = atspi_component_scroll_to(ATSPI_COMPONENT(obj_), ATSPI_SCROLL_ANYWHERE, e);
+        }))
+      return AXError::cannotComplete;
+    return done ? AXError::success : AXError::cannotComplete;
+  }
+  return AXError::actionUnsupported;
+}
+
+AXError Request::write(const std::string& attribute, const AXValue& value) {
+  if (!obj_) return AXError::cannotComplete;
+  if (attribute == "AXValue") {
+    const double* number = value.number();
+    if (!number || !hasInterface("Value")) return AXError::attributeUnsupported;
+    double target = *number;
+    if (role() == ATSPI_ROLE_SCROLL_BAR) {
+      auto range = valueRange();
+      if (!range) return AXError::cannotComplete;
+      target = range->min + std::clamp(*number, 0.0, 1.0) * (range->max - range->min);
+    }
+    gboolean done = FALSE;
+    if (!call([&](GError** e) {
+          done = atspi_value_set_current_value(ATSPI_VALUE(obj_), target, e);
+        }))
+      return AXError::cannotComplete;
+    return done ? AXError::success : AXError::cannotComplete;
+  }
+  if (attribute == "AXSelectedRows") {
+    const AXArray* rows = value.array();
+    if (!rows || !hasInterface("Selection")) return AXError::attributeUnsupported;
+    AtspiSelection* selection = ATSPI_SELECTION(obj_);
+    gboolean cleared = FALSE;
+    if (!call([&](GError** e) { cleared = atspi_selection_clear_selection(selection, e); }))
+      return AXError::cannotComplete;
+    for (const AXValue& row : *rows) {
+      const AXElement* element = row.element();
+      const AtspiElement* e = element ? atspiElement(*element) : nullptr;
+      if (!e || !e->accessible()) return AXError::illegalArgument;
+      int index = -1;
+      if (!call([&](GError** err) {
+            index = atspi_accessible_get_index_in_parent(e->accessible(), err);
+          }) ||
+          index < 0)
+        return AXError::cannotComplete;
+      gboolean selected = FALSE;
+      if (!call([&](GError** err) {
+            selected = atspi_selection_select_child(selection, index, err);
+          }) ||
+          !selected)
+        return AXError::cannotComplete;
+    }
+    return AXError::success;
+  }
+  if (attribute == "AXDisclosing") {
+    const bool* wanted = value.boolean();
+    if (!wanted) return AXError::illegalArgument;
+    if (!hasState(ATSPI_STATE_EXPANDABLE)) return AXError::attributeUnsupported;
+    if (hasState(ATSPI_STATE_EXPANDED) == *wanted) return AXError::success;
+    AXError result =
+        doAction(*wanted ? std::vector<std::string>{"expand", "expand or contract", "toggle"}
+                         : std::vector<std::string>{"collapse", "expand or contract", "toggle"});
+    return result == AXError::actionUnsupported ? AXError::attributeUnsupported : result;
+  }
+  return AXError::attributeUnsupported;
+}
+
+AXValue Request::boundsForRange(const AXRange& range) {
+  if (!obj_) return AXError::cannotComplete;
+  if (range.location < 0 || range.length < 0) return AXError::illegalArgument;
+  if (isPassword() || !hasInterface("Text"))
+    return AXError::parameterizedAttributeUnsupported;
+  auto t = text();
+  if (!t) return AXError::cannotComplete;
+  auto start = codePointOffset(*t, range.location);
+  auto end = codePointOffset(*t, range.location + range.length);
+  if (!start || !end) return AXError::illegalArgument;
+  AtspiRect* rect = nullptr;
+  if (!call([&](GError** e) {
+        rect = atspi_text_get_range_extents(ATSPI_TEXT(obj_), *start, *end, ATSPI_COORD_TYPE_SCREEN,
+                                            e);
+      }) ||
+      !rect) {
+    g_free(rect);
+    return AXError::cannotComplete;
+  }
+  Rect result(rect->x, rect->y, rect->width, rect->height);
+  g_free(rect);
+  return result;
+}
+
+}  // namespace
+
+AtspiAccessibility::AtspiAccessibility() : connected_(connectOnce()) {}
+
+AtspiAccessibility::~AtspiAccessibility() = default;
+
+AXElement AtspiAccessibility::applicationElement(ProcessID pid) {
+  if (!connected_) return AtspiElement::missingApplication(pid);
+  std::lock_guard lock(atspiLock());
+  drainEvents();
+  AtspiAccessible* desktop = atspi_get_desktop(0);
+  if (!desktop) return AtspiElement::missingApplication(pid);
+  AXElement found;
+  GError* error = nullptr;
+  int count = atspi_accessible_get_child_count(desktop, &error);
+  g_clear_error(&error);
+  for (int i = 0; i < count && !found; ++i) {
+    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+    g_clear_error(&error);
+    if (!app) continue;
+    guint appPid = atspi_accessible_get_process_id(app, &error);
+    g_clear_error(&error);
+    if (static_cast<ProcessID>(appPid) == pid) {
+      // Structure, names and states then come from libatspi's memory, kept current by the
+      // applications' change signals; text and extents are always asked afresh.
+      atspi_accessible_set_cache_mask(app, usesCache_ ? ATSPI_CACHE_ALL : ATSPI_CACHE_NONE);
+      found = AXElement(std::make_shared<const AtspiElement>(app, pid));
+    } else {
+      g_object_unref(app);
+    }
+  }
+  g_object_unref(desktop);
+  return found ? found : AtspiElement::missingApplication(pid);
+}
+
+std::optional<ProcessID> AtspiAccessibility::processID(const AXElement& element) {
+  const AtspiElement* e = atspiElement(element);
+  if (!e) return std::nullopt;
+  if (e->pid() != 0) return e->pid();
+  if (!e->accessible()) return std::nullopt;
+  std::lock_guard lock(atspiLock());
+  GError* error = nullptr;
+  guint pid = atspi_accessible_get_process_id(e->accessible(), &error);
+  if (error) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  return static_cast<ProcessID>(pid);
+}
+
+AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, double seconds) {
+  if (!atspiElement(element)) return AXError::illegalArgument;
+  if (seconds < 0 || !std::isfinite(seconds)) return AXError::illegalArgument;
+  if (seconds == 0 || !connected_) return AXError::success;
+  int ms = std::max(1, static_cast<int>(std::lround(seconds * 1000)));
+  std::lock_guard guard(timeoutMutex_);
+  if (timeoutMs_ && *timeoutMs_ <= ms) return AXError::success;
+  timeoutMs_ = ms;
+  std::lock_guard lock(atspiLock());
+  // The same bound for the first contact with an application, which libatspi otherwise lets take
+  // far longer.
+  atspi_set_timeout(ms, ms);
+  return AXError::success;
+}
+
+AXValue AtspiAccessibility::copyAttribute(const AXElement& element, const std::string& attribute) {
+  std::vector<AXValue> values = copyAttributes(element, {attribute});
+  if (values.empty()) return AXError::illegalArgument;
+  return values.front();
+}
+
+std::vector<AXValue> AtspiAccessibility::copyAttributes(
+    const AXElement& element, const std::vector<std::string>& attributes) {
+  const AtspiElement* e = atspiElement(element);
+  if (!e) return {};
+  if (!connected_) return std::vector<AXValue>(attributes.size(), AXValue(AXError::apiDisabled));
+  int timeout = 0;
+  {
+    std::lock_guard guard(timeoutMutex_);
+    timeout = timeoutMs_.value_or(kDefaultTimeoutMs);
+  }
+  std::lock_guard lock(atspiLock());
+  drainEvents();
+  Request request(*e, timeout);
+  std::vector<AXValue> values;
+  values.reserve(attributes.size());
+  for (const std::string& attribute : attributes) values.push_back(request.read(attribute));
+  return values;
+}
+
+AXValue AtspiAccessibility::copyParameterizedAttribute(const AXElement& element,
+                                                       const std::string& attribute,
+                                                       const AXValue& parameter) {
+  const AtspiElement* e = atspiElement(element);
+  if (!e) return AXError::illegalArgument;
+  if (attribute != "AXBoundsForRange") return AXError::parameterizedAttributeUnsupported;
+  const AXRange* range = parameter.range();
+  if (!range) return AXError::illegalArgument;
+  if (!connected_) return AXError::apiDisabled;
+  int timeout = 0;
+  {
+    std::lock_guard guard(timeoutMutex_);
+    timeout = timeoutMs_.value_or(kDefaultTimeoutMs);
+  }
+  std::lock_guard lock(atspiLock());
+  drainEvents();
+  Request request(*e, timeout);
+  return request.boundsForRange(*range);
+}
+
+AXError AtspiAccessibility::setAttribute(const AXElement& element, const std::string& attribute,
+                                         const AXValue& value) {
+  const AtspiElement* e = atspiElement(element);
+  if (!e) return AXError::illegalArgument;
+  if (attribute == "AXManualAccessibility" || attribute == "AXEnhancedUserInterface") {
+    const bool* on = value.boolean();
+    if (!on) return AXError::illegalArgument;
+    // There is no per-application switch on this desktop: the session's one switch stands for all,
+    // and it is never switched off again because other assistive software may rely on it.
+    if (attribute == "AXManualAccessibility" && *on)
+      return bus_.enable() ? AXError::success : AXError::cannotComplete;
+    return AXError::success;
+  }
+  if (!connected_) return AXError::apiDisabled;
+  int timeout = 0;
+  {
+    std::lock_guard guard(timeoutMutex_);
+    timeout = timeoutMs_.value_or(kDefaultTimeoutMs);
+  }
+  std::lock_guard lock(atspiLock());
+  drainEvents();
+  Request request(*e, timeout);
+  return request.write(attribute, value);
+}
+
+AXError AtspiAccessibility::performAction(const AXElement& element, const std::string& action) {
+  const AtspiElement* e = atspiElement(element);
+  if (!e) return AXError::illegalArgument;
+  if (!connected_) return AXError::apiDisabled;
+  int timeout = 0;
+  {
+    std::lock_guard guard(timeoutMutex_);
+    timeout = timeoutMs_.value_or(kDefaultTimeoutMs);
+  }
+  std::lock_guard lock(atspiLock());
+  drainEvents();
+  Request request(*e, timeout);
+  return request.perform(action);
+}
+
+bool AtspiAccessibility::isProcessTrusted(bool /*prompt*/) { return bus_.answers(); }
+
+}  // namespace tarvolen::linux_backend

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/linux/AccessibilityBus.h"
+#include "platform/Accessibility.h"
+
+namespace tarvolen::linux_backend {
+
+// The accessibility interface over AT-SPI2 (libatspi). Role, attribute and action names are those
+// of the platform vocabulary; AT-SPI's are translated here. Walks on several threads share one
+// libatspi, so every call into it is serialised by `atspiLock()`; the other applications answer one
+// request at a time anyway, and the structure comes from libatspi's cache.
+//
+// Password fields never have their text read: their "AXValue" is absent (AXError::noValue).
+class AtspiAccessibility final : public Accessibility {
+ public:
+  AtspiAccessibility();
+  ~AtspiAccessibility() override;
+
+  AXElement applicationElement(ProcessID pid) override;
+  std::optional<ProcessID> processID(const AXElement& element) override;
+  // The D-Bus call time-out of libatspi is process-wide, so the shortest time-out ever asked for is
+  // the one in force for every element; 0 (the default) does not lengthen it again.
+  AXError setMessagingTimeout(const AXElement& element, double seconds) override;
+  AXValue copyAttribute(const AXElement& element, const std::string& attribute) override;
+  std::vector<AXValue> copyAttributes(const AXElement& element,
+                                      const std::vector<std::string>& attributes) override;
+  AXValue copyParameterizedAttribute(const AXElement& element, const std::string& attribute,
+                                     const AXValue& parameter) override;
+  AXError setAttribute(const AXElement& element, const std::string& attribute,
+                       const AXValue& value) override;
+  AXError performAction(const AXElement& element, const std::string& action) override;
+  // True when the accessibility bus answers; there is nothing to ask the user on this desktop.
+  bool isProcessTrusted(bool prompt) override;
+
+  // Whether libatspi reached the accessibility bus at construction.
+  bool isConnected() const { return connected_; }
+  // Off by default only for measurements: the plain libatspi walk that the cache is compared with.
+  void setUsesCache(bool usesCache) { usesCache_ = usesCache; }
+
+ private:
+  bool connected_ = false;
+  bool usesCache_ = true;
+  AccessibilityBus bus_;
+  std::mutex timeoutMutex_;
+  std::optional<int> timeoutMs_;
+};
+
+}  // namespace tarvolen::linux_backend

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "backends/linux/AccessibilityBus.h"
+#include "backends/linux/AtspiAccessibility.h"
+#include "tests/linux/TestApp.h"
+#include "text/Folding.h"
+
+namespace tarvolen::linux_backend {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::GtkApp;
+
+constexpr const char* kSecret = "hunter2secret";
+
+struct Found {
+  AXElement element;
+  std::string role;
+  std::string title;
+  std::optional<std::string> value;
+};
+
+// Every element of an application, breadth first, with role, title and string value.
+std::vector<Found> walk(Accessibility& ax, const AXElement& app) {
+  std::vector<Found> result;
+  std::deque<AXElement> queue{app};
+  while (!queue.empty() && result.size() < 5000) {
+    AXElement e = queue.front();
+    queue.pop_front();
+    auto values = ax.copyAttributes(e, {"AXRole", "AXTitle", "AXValue", "AXChildren"});
+    if (values.size() != 4) continue;
+    Found f{e, values[0].string() ? *values[0].string() : "",
+            values[1].string() ? *values[1].string() : "", std::nullopt};
+    if (values[2].string()) f.value = *values[2].string();
+    if (const AXArray* kids = values[3].array())
+      for (const AXValue& k : *kids)
+        if (const AXElement* ke = k.element()) queue.push_back(*ke);
+    result.push_back(std::move(f));
+  }
+  return result;
+}
+
+const Found* find(const std::vector<Found>& all, const std::function<bool(const Found&)>& pred) {
+  for (const Found& f : all)
+    if (pred(f)) return &f;
+  return nullptr;
+}
+
+AXRange utf16Range(const std::string& text, const std::string& word) {
+  std::size_t at = text.find(word);
+  return AXRange{
+      static_cast<std::int64_t>(utf16Length(text, at)),
+      static_cast<std::int64_t>(utf16Length(text, at + word.size()) - utf16Length(text, at))};
+}
+
+void expectNear(const Rect& got, const Rect& truth, double tolerance = 2) {
+  EXPECT_NEAR(got.minX(), truth.minX(), tolerance) << "x";
+  EXPECT_NEAR(got.minY(), truth.minY(), tolerance) << "y";
+  EXPECT_NEAR(got.maxX(), truth.maxX(), tolerance) << "right";
+  EXPECT_NEAR(got.maxY(), truth.maxY(), tolerance) << "bottom";
+}
+
+// Polls until the application's tree shows an element that satisfies `pred`.
+const Found* waitFor(Accessibility& ax, pid_t pid, std::vector<Found>& all,
+                     const std::function<bool(const Found&)>& pred) {
+  auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    all = walk(ax, ax.applicationElement(pid));
+    if (const Found* f = find(all, pred)) return f;
+    usleep(100 * 1000);
+  }
+  return nullptr;
+}
+
+class AtspiAccessibilityTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    app_ = new GtkApp();
+    ASSERT_TRUE(app_->waitUntilReady());
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    app_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(ax_.isConnected());
+    const Found* label = waitFor(ax_, app_->pid(), tree_,
+                                 [](const Found& f) { return f.title == "İstanbul'da Çay Saati"; });
+    ASSERT_NE(label, nullptr) << "the GTK application never showed up on the accessibility bus";
+  }
+
+  const Found& element(const std::function<bool(const Found&)>& pred) {
+    const Found* f = find(tree_, pred);
+    if (!f) throw std::runtime_error("element not found");
+    return *f;
+  }
+  const Found& byRole(const std::string& role) {
+    return element([&](const Found& f) { return f.role == role; });
+  }
+
+  static GtkApp* app_;
+  AtspiAccessibility ax_;
+  std::vector<Found> tree_;
+};
+
+GtkApp* AtspiAccessibilityTest::app_ = nullptr;
+
+TEST_F(AtspiAccessibilityTest, MapsRolesTitlesAndValues) {
+  AXElement app = ax_.applicationElement(app_->pid());
+  EXPECT_EQ(*ax_.copyAttribute(app, "AXRole").string(), "AXApplication");
+  EXPECT_EQ(ax_.processID(app), app_->pid());
+
+  AXValue windows = ax_.copyAttribute(app, "AXWindows");
+  ASSERT_NE(windows.array(), nullptr);
+  std::vector<std::string> titles;
+  for (const AXValue& w : *windows.array()) {
+    auto v = ax_.copyAttributes(*w.element(), {"AXRole", "AXTitle", "AXMinimized"});
+    EXPECT_EQ(*v[0].string(), "AXWindow");
+    EXPECT_EQ(v[2], AXValue(false));
+    titles.push_back(*v[1].string());
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Tarvolen Deneme", "Üstteki Pencere"}));
+
+  struct Case {
+    std::string role;
+    std::string title;
+    std::optional<std::string> valuePrefix;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"AXStaticText", "İstanbul'da Çay Saati", "İstanbul'da Çay Saati"},
+           {"AXButton", "Bas Beni", std::nullopt},
+           {"AXTextField", "", "Arama kutusu metni"},
+           {"AXTextArea", "", "Satır 1 sıradan metin\nSatır 2"},
+           {"AXScrollArea", "", std::nullopt},
+           {"AXImage", "", std::nullopt},
+       }) {
+    SCOPED_TRACE(c.role + " " + c.title);
+    const Found* f = find(tree_, [&](const Found& e) {
+      return e.role == c.role && e.title == c.title &&
+             (!c.valuePrefix || (e.value && e.value->rfind(*c.valuePrefix, 0) == 0));
+    });
+    EXPECT_NE(f, nullptr);
+  }
+
+  // Frames are the toolkit's screen extents, the same as the test application's own layout.
+  const Found& label = element([](const Found& f) { return f.title == "İstanbul'da Çay Saati"; });
+  auto frame = ax_.copyAttributes(label.element, {"AXPosition", "AXSize"});
+  ASSERT_TRUE(frame[0].point() && frame[1].size());
+  Rect labelFrame(*frame[0].point(), *frame[1].size());
+  EXPECT_TRUE(labelFrame.insetBy(-2, -2).contains(app_->word("İstanbul'da")));
+
+  const Found& area = byRole("AXScrollArea");
+  auto areaFrame = ax_.copyAttributes(area.element, {"AXPosition", "AXSize"});
+  expectNear(Rect(*areaFrame[0].point(), *areaFrame[1].size()), app_->widget("scroller"));
+
+  // The parent of the label leads back to the window, and handles of one object are equal.
+  AXValue parent = ax_.copyAttribute(label.element, "AXParent");
+  ASSERT_NE(parent.element(), nullptr);
+  auto siblings = ax_.copyAttribute(*parent.element(), "AXChildren");
+  ASSERT_NE(siblings.array(), nullptr);
+  bool sawLabel = false;
+  for (const AXValue& s : *siblings.array())
+    if (*s.element() == label.element) {
+      sawLabel = true;
+      EXPECT_EQ(s.element()->hash(), label.element.hash());
+    }
+  EXPECT_TRUE(sawLabel);
+  EXPECT_EQ(ax_.copyAttribute(app, "AXParent").error(), AXError::noValue);
+}
+
+TEST_F(AtspiAccessibilityTest, PasswordTextIsNeverRead) {
+  const Found& password = byRole("AXSecureTextField");
+  EXPECT_EQ(ax_.copyAttribute(password.element, "AXValue").error(), AXError::noValue);
+  EXPECT_TRUE(ax_.copyParameterizedAttribute(password.element, "AXBoundsForRange", AXRange{0, 3})
+                  .isError());
+  for (const Found& f : tree_) {
+    EXPECT_EQ(f.title.find(kSecret), std::string::npos) << f.role;
+    EXPECT_EQ(f.value.value_or("").find(kSecret), std::string::npos) << f.role;
+    AXValue description = ax_.copyAttribute(f.element, "AXDescription");
+    EXPECT_EQ(description.string() ? description.string()->find(kSecret) : std::string::npos,
+              std::string::npos);
+  }
+}
+
+TEST_F(AtspiAccessibilityTest, BoundsForRangeMatchTheLayout) {
+  struct Case {
+    std::string text;
+    std::string word;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"İstanbul'da Çay Saati", "Çay"},
+           {"İstanbul'da Çay Saati", "İstanbul'da"},
+           {"\U0001F642\U0001F680 Gülümse", "Gülümse"},  // two surrogate pairs before the word
+           {"Satır 3 yakındaki kelime Fesleğen", "Fesleğen"},
+       }) {
+    SCOPED_TRACE(c.word);
+    const Found* f = find(tree_, [&](const Found& e) {
+      return e.value && e.value->find(c.text) != std::string::npos;
+    });
+    ASSERT_NE(f, nullptr);
+    AXValue bounds = ax_.copyParameterizedAttribute(f->element, "AXBoundsForRange",
+                                                    utf16Range(*f->value, c.word));
+    ASSERT_NE(bounds.rect(), nullptr) << static_cast<int>(bounds.error());
+    expectNear(*bounds.rect(), app_->word(c.word));
+  }
+
+  // Text scrolled out of view still reports where it would be.
+  const Found& view = byRole("AXTextArea");
+  AXValue far = ax_.copyParameterizedAttribute(view.element, "AXBoundsForRange",
+                                               utf16Range(*view.value, "Zeytinlik"));
+  ASSERT_NE(far.rect(), nullptr);
+  expectNear(*far.rect(), app_->word("Zeytinlik"));
+
+  // A range past the end of the text is refused, not clamped.
+  auto size = static_cast<std::int64_t>(utf16Length(*view.value, view.value->size()));
+  EXPECT_EQ(
+      ax_.copyParameterizedAttribute(view.element, "AXBoundsForRange", AXRange{size, 5}).error(),
+      AXError::illegalArgument);
+  EXPECT_EQ(ax_.copyParameterizedAttribute(view.element, "AXBoundsForRange", AXValue("x")).error(),
+            AXError::illegalArgument);
+}
+
+TEST_F(AtspiAccessibilityTest, PressClicksTheButton) {
+  const Found& button = byRole("AXButton");
+  ASSERT_EQ(ax_.performAction(button.element, "AXPress"), AXError::success);
+  EXPECT_TRUE(app_->process().waitForLine("PRESSED", 5s));
+  EXPECT_EQ(ax_.performAction(button.element, "AXNoSuchAction"), AXError::actionUnsupported);
+}
+
+TEST_F(AtspiAccessibilityTest, ScrollBarValueIsAFractionAndWritable) {
+  const Found& area = byRole("AXScrollArea");
+  AXValue bar = ax_.copyAttribute(area.element, "AXVerticalScrollBar");
+  ASSERT_NE(bar.element(), nullptr);
+  EXPECT_EQ(*ax_.copyAttribute(*bar.element(), "AXRole").string(), "AXScrollBar");
+  ASSERT_NE(ax_.copyAttribute(*bar.element(), "AXValue").number(), nullptr);
+  EXPECT_DOUBLE_EQ(*ax_.copyAttribute(*bar.element(), "AXValue").number(), 0.0);
+
+  // 200 lines in a 200-pixel pane: the content is far taller than the pane.
+  AXValue content = ax_.copyAttribute(area.element, "AXContentSize");
+  ASSERT_NE(content.size(), nullptr);
+  EXPECT_GT(content.size()->height, 150 * app_->word("Fesleğen").height());
+
+  const Found& view = byRole("AXTextArea");
+  AXRange line3 = utf16Range(*view.value, "Fesleğen");
+  Rect before = *ax_.copyParameterizedAttribute(view.element, "AXBoundsForRange", line3).rect();
+
+  ASSERT_EQ(ax_.setAttribute(*bar.element(), "AXValue", 0.5), AXError::success);
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  double value = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    value = *ax_.copyAttribute(*bar.element(), "AXValue").number();
+    if (value > 0.4) break;
+    usleep(50 * 1000);
+  }
+  EXPECT_NEAR(value, 0.5, 0.01);
+  Rect after = *ax_.copyParameterizedAttribute(view.element, "AXBoundsForRange", line3).rect();
+  // Half of the scroll range is half of the part of the content that does not fit.
+  EXPECT_NEAR(before.minY() - after.minY(),
+              0.5 * (content.size()->height - app_->widget("scroller").height()), 3);
+
+  EXPECT_EQ(ax_.setAttribute(*bar.element(), "AXValue", 0.0), AXError::success);
+  EXPECT_EQ(ax_.setAttribute(*bar.element(), "AXValue", AXValue("half")),
+            AXError::attributeUnsupported);
+  EXPECT_EQ(ax_.copyAttribute(view.element, "AXVerticalScrollBar").error(),
+            AXError::attributeUnsupported);
+}
+
+TEST_F(AtspiAccessibilityTest, EnablementSwitchesTheSessionOn) {
+  AXElement app = ax_.applicationElement(app_->pid());
+  EXPECT_TRUE(ax_.isProcessTrusted(false));
+  EXPECT_EQ(ax_.setAttribute(app, "AXManualAccessibility", true), AXError::success);
+  EXPECT_EQ(AccessibilityBus().isEnabled(), true);
+  EXPECT_EQ(ax_.setAttribute(app, "AXEnhancedUserInterface", true), AXError::success);
+  EXPECT_EQ(ax_.setAttribute(app, "AXEnhancedUserInterface", false), AXError::success);
+  EXPECT_EQ(ax_.setAttribute(app, "AXManualAccessibility", AXValue("yes")),
+            AXError::illegalArgument);
+}
+
+TEST_F(AtspiAccessibilityTest, AProcessWithoutAccessibilityFailsEveryRequest) {
+  testing::ChildProcess sleeper({"/bin/sleep", "30"});
+  AXElement app = ax_.applicationElement(sleeper.pid());
+  ASSERT_TRUE(static_cast<bool>(app));
+  EXPECT_TRUE(ax_.copyAttribute(app, "AXWindows").isError());
+  EXPECT_TRUE(ax_.copyAttribute(app, "AXRole").isError());
+  EXPECT_NE(ax_.performAction(app, "AXPress"), AXError::success);
+  EXPECT_EQ(ax_.processID(app), sleeper.pid());
+  EXPECT_EQ(app, ax_.applicationElement(sleeper.pid()));
+  // Enablement still reaches the session: such an application may be waiting for the switch.
+  EXPECT_EQ(ax_.setAttribute(app, "AXManualAccessibility", true), AXError::success);
+}
+
+TEST(AtspiStoppedApplication, AnswersWithinTheTimeout) {
+  AtspiAccessibility ax;
+  GtkApp app;
+  ASSERT_TRUE(app.waitUntilReady());
+  std::vector<Found> tree;
+  const Found* label = waitFor(ax, app.pid(), tree,
+                               [](const Found& f) { return f.title == "İstanbul'da Çay Saati"; });
+  ASSERT_NE(label, nullptr);
+  AXElement appElement = ax.applicationElement(app.pid());
+  ASSERT_EQ(ax.setMessagingTimeout(appElement, 0.3), AXError::success);
+
+  app.process().signal(SIGSTOP);
+  std::vector<std::string> seven = {"AXRole",     "AXTitle",    "AXValue", "AXDescription",
+                                    "AXChildren", "AXPosition", "AXSize"};
+  auto start = std::chrono::steady_clock::now();
+  auto values = ax.copyAttributes(label->element, seven);
+  AXValue bounds = ax.copyParameterizedAttribute(label->element, "AXBoundsForRange", AXRange{0, 3});
+  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  app.process().signal(SIGCONT);
+
+  ASSERT_EQ(values.size(), seven.size());
+  EXPECT_EQ(values[2].error(), AXError::cannotComplete);  // the text needs the application
+  EXPECT_EQ(values[5].error(), AXError::cannotComplete);
+  EXPECT_EQ(bounds.error(), AXError::cannotComplete);
+  // Two time-outs at most: one for the batch, one for the bounds.
+  EXPECT_LT(elapsed, 0.3 * 2 + 0.4);
+
+  // Once it runs again it answers again.
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  AXValue text;
+  while (std::chrono::steady_clock::now() < deadline) {
+    text = ax.copyAttribute(label->element, "AXValue");
+    if (!text.isError()) break;
+  }
+  EXPECT_EQ(text, AXValue("İstanbul'da Çay Saati"));
+}
+
+}  // namespace
+}  // namespace tarvolen::linux_backend

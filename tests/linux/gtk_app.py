@@ -1,0 +1,232 @@
+#!/usr/bin/python3
+"""GTK 3 fixture application for the integration tests and the walk benchmark.
+
+Prints JSON lines on stdout: {"event": "word", ...} with the true screen box of chosen words (from the
+Pango layouts and the GDK window origins), then {"event": "ready"}; "PRESSED" when the button is
+pressed; {"event": "scroll", "value": v} when the text view scrolls. Stays up until killed.
+
+With --elements N it shows only a grid of N labels (for the walk benchmark).
+"""
+import argparse
+import json
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+gi.require_version("Gdk", "3.0")
+gi.require_version("PangoCairo", "1.0")
+from gi.repository import Gdk, GdkPixbuf, GLib, Gtk, Pango, PangoCairo  # noqa: E402
+import cairo  # noqa: E402
+
+LABEL_TEXT = "İstanbul'da Çay Saati"
+COVERED_TEXT = "Kuzgun örtülü yazı"
+IMAGE_TEXT = "MARMALADE SUNSET"
+SECRET = "hunter2secret"
+IMAGE_SIZE = (600, 70)
+EMOJI_TEXT = "\U0001F642\U0001F680 Gülümse"
+LINES = 200
+FAR_LINE = 150
+
+
+def emit(obj):
+    print(json.dumps(obj, ensure_ascii=False), flush=True)
+
+
+def text_line(i):
+    if i == 3:
+        return "Satır 3 yakındaki kelime Fesleğen"
+    if i == FAR_LINE:
+        return f"Satır {FAR_LINE} uzaktaki kelime Zeytinlik"
+    return f"Satır {i} sıradan metin"
+
+
+def pixel_image():
+    """Text that exists only as pixels."""
+    width, height = IMAGE_SIZE
+    surface = cairo.ImageSurface(cairo.FORMAT_RGB24, width, height)
+    cr = cairo.Context(surface)
+    cr.set_source_rgb(1, 1, 1)
+    cr.paint()
+    cr.set_source_rgb(0, 0, 0)
+    layout = PangoCairo.create_layout(cr)
+    layout.set_font_description(Pango.FontDescription("DejaVu Sans Bold 28"))
+    layout.set_text(IMAGE_TEXT, -1)
+    cr.move_to(12, 10)
+    PangoCairo.show_layout(cr, layout)
+    return Gdk.pixbuf_get_from_surface(surface, 0, 0, width, height)
+
+
+def byte_index(text, char_index):
+    return len(text[:char_index].encode("utf-8"))
+
+
+def layout_box(layout, text, start, end, origin_x, origin_y):
+    """Union of the character boxes of text[start:end] in a layout drawn at origin."""
+    x0 = y0 = float("inf")
+    x1 = y1 = float("-inf")
+    for i in range(start, end):
+        r = layout.index_to_pos(byte_index(text, i))
+        x = r.x / Pango.SCALE
+        w = r.width / Pango.SCALE
+        if w < 0:
+            x, w = x + w, -w
+        y = r.y / Pango.SCALE
+        h = r.height / Pango.SCALE
+        x0, y0 = min(x0, x), min(y0, y)
+        x1, y1 = max(x1, x + w), max(y1, y + h)
+    return {"x": origin_x + x0, "y": origin_y + y0, "w": x1 - x0, "h": y1 - y0}
+
+
+def label_word(label, word):
+    text = label.get_text()
+    start = text.index(word)
+    ox, oy = label.get_layout_offsets()
+    wx, wy = label.get_window().get_origin()[1:]
+    box = layout_box(label.get_layout(), text, start, start + len(word), wx + ox, wy + oy)
+    return {"event": "word", "word": word, **box}
+
+
+def textview_word(view, line, word):
+    buf = view.get_buffer()
+    line_start = buf.get_iter_at_line(line)
+    line_end = line_start.copy()
+    line_end.forward_to_line_end()
+    text = buf.get_text(line_start, line_end, False)
+    col = text.index(word)
+    first = buf.get_iter_at_line_offset(line, col)
+    last = buf.get_iter_at_line_offset(line, col + len(word) - 1)
+    r0 = view.get_iter_location(first)
+    r1 = view.get_iter_location(last)
+    wx, wy = view.get_window(Gtk.TextWindowType.TEXT).get_origin()[1:]
+    x0, y0 = view.buffer_to_window_coords(Gtk.TextWindowType.TEXT, r0.x, r0.y)
+    x1, y1 = view.buffer_to_window_coords(Gtk.TextWindowType.TEXT, r1.x + r1.width, r1.y + r1.height)
+    return {"event": "word", "word": word, "x": wx + x0, "y": wy + y0, "w": x1 - x0, "h": y1 - y0}
+
+
+def widget_box(widget, name, width=None, height=None):
+    """A widget's box, or a centred width x height box inside it."""
+    top = widget.get_toplevel()
+    alloc = widget.get_allocation()
+    x, y = widget.translate_coordinates(top, 0, 0)
+    tx, ty = top.get_window().get_origin()[1:]
+    w, h = width or alloc.width, height or alloc.height
+    return {"event": "widget", "name": name, "x": tx + x + (alloc.width - w) // 2,
+            "y": ty + y + (alloc.height - h) // 2, "w": w, "h": h}
+
+
+class Fixture:
+    def __init__(self):
+        self.main = Gtk.Window(title="Tarvolen Deneme")
+        self.main.set_default_size(900, 700)
+        self.main.move(60, 60)
+        self.main.connect("destroy", Gtk.main_quit)
+
+        grid = Gtk.Grid(column_spacing=40, row_spacing=12, margin=16)
+        self.main.add(grid)
+
+        self.label = Gtk.Label(label=LABEL_TEXT, xalign=0)
+        grid.attach(self.label, 0, 0, 1, 1)
+        self.covered = Gtk.Label(label=COVERED_TEXT, xalign=0)
+        grid.attach(self.covered, 1, 0, 1, 1)
+
+        self.button = Gtk.Button(label="Bas Beni")
+        self.button.connect("clicked", lambda _b: print("PRESSED", flush=True))
+        grid.attach(self.button, 0, 1, 1, 1)
+
+        self.entry = Gtk.Entry(text="Arama kutusu metni")
+        grid.attach(self.entry, 0, 2, 1, 1)
+
+        self.password = Gtk.Entry(text=SECRET, visibility=False)
+        grid.attach(self.password, 0, 3, 1, 1)
+
+        self.image = Gtk.Image.new_from_pixbuf(pixel_image())
+        grid.attach(self.image, 0, 4, 2, 1)
+
+        self.scroller = Gtk.ScrolledWindow()
+        self.scroller.set_size_request(700, 200)
+        self.scroller.set_policy(Gtk.PolicyType.NEVER, Gtk.PolicyType.ALWAYS)
+        self.view = Gtk.TextView(editable=False, cursor_visible=False)
+        self.view.get_buffer().set_text("\n".join(text_line(i) for i in range(1, LINES + 1)))
+        self.scroller.add(self.view)
+        self.scroller.get_vadjustment().connect(
+            "value-changed", lambda adj: emit({"event": "scroll", "value": adj.get_value()}))
+        grid.attach(self.scroller, 0, 5, 2, 1)
+
+        # Characters outside the Basic Multilingual Plane before a word.
+        self.emoji = Gtk.Label(label=EMOJI_TEXT, xalign=0)
+        grid.attach(self.emoji, 0, 6, 1, 1)
+
+        # A second window over the right part of the first one, covering COVERED_TEXT.
+        self.over = Gtk.Window(title="Üstteki Pencere")
+        self.over.set_default_size(420, 160)
+        self.over.add(Gtk.Label(label="Üstteki pencere metni"))
+        self.main.show_all()
+        self.over.show_all()
+        self.settled = None
+        for w in (self.main, self.over):
+            w.connect("configure-event", self.on_configure)
+        GLib.timeout_add(100, self.place_over)
+
+    def place_over(self):
+        ox, oy = self.covered.get_window().get_origin()[1:]
+        alloc = self.covered.get_allocation()
+        self.over.move(ox + alloc.x - 40, oy + alloc.y - 50)
+        self.on_configure()
+        return False
+
+    def on_configure(self, *_args):
+        # Report once the window manager has stopped moving things.
+        if self.settled:
+            GLib.source_remove(self.settled)
+        self.settled = GLib.timeout_add(400, self.report)
+        return False
+
+    def report(self):
+        self.settled = None
+        emit(label_word(self.label, "Çay"))
+        emit(label_word(self.label, "İstanbul'da"))
+        emit(label_word(self.covered, "Kuzgun"))
+        emit(label_word(self.button.get_child(), "Beni"))
+        emit(label_word(self.emoji, "Gülümse"))
+        emit(textview_word(self.view, 2, "Fesleğen"))
+        emit(textview_word(self.view, FAR_LINE - 1, "Zeytinlik"))
+        emit(widget_box(self.image, "image", *IMAGE_SIZE))
+        emit(widget_box(self.scroller, "scroller"))
+        ext = self.over.get_window().get_frame_extents()
+        emit({"event": "widget", "name": "over", "x": ext.x, "y": ext.y, "w": ext.width, "h": ext.height})
+        emit({"event": "ready"})
+        return False
+
+
+class Grid:
+    """N labels in a scrolled grid, for walk timings."""
+
+    def __init__(self, count):
+        self.main = Gtk.Window(title="Tarvolen Izgara")
+        self.main.set_default_size(1200, 900)
+        self.main.move(0, 0)
+        self.main.connect("destroy", Gtk.main_quit)
+        scroller = Gtk.ScrolledWindow()
+        box = Gtk.FlowBox(selection_mode=Gtk.SelectionMode.NONE, max_children_per_line=20)
+        for i in range(count):
+            box.add(Gtk.Label(label=f"Öğe {i}"))
+        scroller.add(box)
+        self.main.add(scroller)
+        self.main.show_all()
+        GLib.timeout_add(500, lambda: emit({"event": "ready"}) and False)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--elements", type=int, default=0)
+    args = parser.parse_args()
+    if args.elements:
+        app = Grid(args.elements)  # noqa: F841
+    else:
+        app = Fixture()  # noqa: F841
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
