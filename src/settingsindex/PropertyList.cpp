@@ -48,12 +48,12 @@ std::optional<std::string> PropertyList::stringValue(Node node) {
   if (node == nullptr || plist_get_node_type(static_cast<plist_t>(node)) != PLIST_STRING) {
     return std::nullopt;
   }
-  char* value = nullptr;
-  plist_get_string_val(static_cast<plist_t>(node), &value);
+  // Not plist_get_string_val: it asserts on a string with an embedded NUL, which a damaged file can
+  // hold.
+  std::uint64_t length = 0;
+  const char* value = plist_get_string_ptr(static_cast<plist_t>(node), &length);
   if (value == nullptr) return std::string();
-  std::string result(value);
-  std::free(value);
-  return result;
+  return std::string(value, static_cast<std::size_t>(length));
 }
 
 void PropertyList::forEachEntry(Node dictionary,

@@ -86,6 +86,21 @@ TEST_F(StringTableTest, UnreadableOrBrokenFilesGiveNone) {
   }
 }
 
+TEST_F(StringTableTest, AStringWithAnEmbeddedNulIsReadWhole) {
+  // Non-ASCII strings are stored as UTF-16; a damaged one may hold U+0000.
+  auto file = write(dict({{"tr", dict({{"k", str("Gizli Değer")}})}}));
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  auto at = bytes.find(std::string("\0 \0D", 4));
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 1] = '\0';
+  writeBytes(file, bytes);
+  EXPECT_EQ(loadStringTable(file, turkish), (StringTable{{{"k", std::string("Gizli\0Değer", 12)}}}));
+}
+
 // Records the sink's calls as lines.
 class RecordingSink final : public SettingsStringSink {
  public:
