@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "accessibility/AccessibilityEnablement.h"
+#include "accessibility/AccessibilityTextReader.h"
 #include "accessibility/TextNodeCollector.h"
 #include "backends/fake/FakeAccessibility.h"
 #include "backends/fake/FakeRunningApps.h"
@@ -107,6 +108,20 @@ TEST(IsChromiumBased, ByBundleIdentifierOrEmbeddedFramework) {
   }
   fake::FakeRunningApps none;
   EXPECT_FALSE(AccessibilityEnablement::isChromiumBased(none, 1));
+}
+
+TEST(AccessibilityTextReader, WalksAndResetsThroughOneBookkeeping) {
+  fake::ManualRuntime rt;
+  fake::FakeAccessibility ax(rt.clock());
+  fake::FakeRunningApps apps;
+  apps.add({5, "com.microsoft.edgemac", "", "", "Edge"});
+  ax.addApplication(5).addWindow(Rect(0, 0, 100, 100)).title("Sekme");
+  AccessibilityTextReader reader(ax, apps, rt.clock());
+  EXPECT_EQ(reader.collectTextNodes(5, 20000, 0.8).size(), 1u);
+  reader.resetEnhancedInterfaces();
+  auto writes = ax.writesOf("AXEnhancedUserInterface");
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[1].value, AXValue(false));
 }
 
 }  // namespace

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "accessibility/TextNodeMatcher.h"
+#include "backends/fake/FakeAccessibility.h"
+#include "backends/fake/ManualRuntime.h"
+
+namespace tarvolen {
+namespace {
+
+using fake::FakeElement;
+
+class TextNodeMatcherTest : public ::testing::Test {
+ protected:
+  // A visible node of a new element, or one with the given clip.
+  AXNode node(FakeElement& e, std::optional<std::string> value,
+              std::vector<std::string> labels = {}, Rect clip = Rect(0, 0, 1000, 1000)) {
+    return AXNode{e.handle(), 42, std::move(value), std::move(labels), kFrame, clip, kWindow};
+  }
+  FakeElement& element() { return window.add("AXTextField"); }
+  std::vector<Match> match(const std::string& query, const std::vector<AXNode>& nodes) {
+    return matchTextNodes(ax, foldQuery(query), nodes);
+  }
+  // Precise boxes that tell the ranges apart, left of the frame: x is the UTF-16 location.
+  static AXValue boxAt(AXRange r) {
+    return Rect(static_cast<double>(r.location), 20, static_cast<double>(r.length) * 5, 12);
+  }
+  // Word boxes inside the frame, from x0 on.
+  static FakeElement::BoundsHandler inFrame(double x0) {
+    return [x0](AXRange r) -> AXValue {
+      return Rect(x0 + static_cast<double>(r.location) * 5, 20, static_cast<double>(r.length) * 5,
+                  12);
+    };
+  }
+
+  static constexpr Rect kFrame{10, 15, 300, 30};
+  static constexpr Rect kWindow{0, 0, 1000, 1000};
+  fake::ManualRuntime rt;
+  fake::FakeAccessibility ax{rt.clock()};
+  FakeElement& window = ax.addApplication(42).addWindow(kWindow);
+};
+
+TEST_F(TextNodeMatcherTest, BoxesEachOccurrenceWithTheReportedBounds) {
+  auto& answering = element().boundsForRange(boxAt);
+  auto& silent = element();
+  auto hits = match("kedi", {node(answering, "Kedi ve kedi"), node(silent, "kedi kedi")});
+
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].rect, Rect(0, 20, 20, 12));
+  EXPECT_EQ(hits[1].rect, Rect(8, 20, 20, 12));
+  EXPECT_TRUE(hits[0].isPrecise && hits[1].isPrecise);
+  // Both unanswered occurrences get the frame; only one of the identical boxes is kept.
+  EXPECT_EQ(hits[2].rect, kFrame);
+  EXPECT_FALSE(hits[2].isPrecise);
+  for (auto& h : hits) {
+    EXPECT_EQ(h.source, Match::Source::accessibility);
+    EXPECT_EQ(h.pid, 42);
+    EXPECT_EQ(h.windowFrame, kWindow);
+    EXPECT_FALSE(h.isOffscreen);
+  }
+  EXPECT_EQ(hits[0].element, answering.handle());
+  EXPECT_EQ(hits[2].element, silent.handle());
+  EXPECT_EQ(ax.readCount("AXBoundsForRange"), 4u);
+}
+
+TEST_F(TextNodeMatcherTest, SendsRangesInUtf16UnitsOfTheValue) {
+  auto& e = element().boundsForRange(boxAt);
+  // Two characters outside the Basic Multilingual Plane, one decomposed é (two code points).
+  match("çay", {node(e, "😀𝔸 e\u0301 Çay")});
+  ASSERT_EQ(ax.reads().size(), 1u);
+  EXPECT_EQ(ax.reads()[0].parameter, AXValue(AXRange{8, 3}));
+  EXPECT_EQ(ax.reads()[0].attributes, (std::vector<std::string>{"AXBoundsForRange"}));
+}
+
+TEST_F(TextNodeMatcherTest, BoxesAtMostFiftyOccurrencesOfOneValue) {
+  auto& e = element().boundsForRange(boxAt);
+  std::string value;
+  for (int i = 0; i < 60; ++i) value += "ab ";
+  auto hits = match("ab", {node(e, value)});
+  EXPECT_EQ(hits.size(), 50u);
+  EXPECT_EQ(ax.readCount("AXBoundsForRange"), 50u);
+}
+
+TEST_F(TextNodeMatcherTest, UnusableBoundsFallBackToTheFrame) {
+  struct Case {
+    const char* name;
+    AXValue answer;
+    bool precise;
+  };
+  const std::vector<Case> cases = {
+      {"usable", Rect(40, 20, 1.5, 1.5), true},
+      {"one point wide", Rect(40, 20, 1, 12), false},
+      {"one point high", Rect(40, 20, 30, 1), false},
+      {"wrong type", Point{40, 20}, false},
+      {"error", AXError::cannotComplete, false},
+      {"no value", AXError::noValue, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& e = element().boundsForRange([&](AXRange) { return c.answer; });
+    auto hits = match("deniz", {node(e, "mavi deniz")});
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].isPrecise, c.precise);
+    EXPECT_EQ(hits[0].rect, c.precise ? *c.answer.rect() : kFrame);
+    EXPECT_FALSE(hits[0].isOffscreen);
+  }
+}
+
+TEST_F(TextNodeMatcherTest, ScrolledAwayNodesAreBoxedWithTheFrameWithoutARequest) {
+  struct Case {
+    const char* name;
+    Rect clip;
+    bool offscreen;
+  };
+  const std::vector<Case> cases = {
+      {"visible part 1.5 high", Rect(0, 43.5, 1000, 100), true},
+      {"visible part 1.5 wide", Rect(308.5, 0, 100, 1000), true},
+      {"visible part 2 high", Rect(0, 43, 1000, 100), false},
+      {"clip elsewhere", Rect(500, 500, 10, 10), true},
+      {"zero clip", Rect::zero(), true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ax.clearRecords();
+    auto& e = element().boundsForRange(boxAt);
+    auto hits = match("deniz", {node(e, "deniz", {"Deniz kenarı"}, c.clip)});
+    EXPECT_EQ(ax.readCount("AXBoundsForRange"), c.offscreen ? 0u : 1u);
+    // Visible: a word box and the label's frame box. Scrolled away: both are the frame, kept once.
+    ASSERT_EQ(hits.size(), c.offscreen ? 1u : 2u);
+    for (auto& h : hits) EXPECT_EQ(h.isOffscreen, c.offscreen);
+    EXPECT_EQ(hits.back().rect, kFrame);
+  }
+}
+
+TEST_F(TextNodeMatcherTest, LabelsGiveOneFrameHitUnlessTheyRepeatTheValue) {
+  auto& same = element().boundsForRange(inFrame(100));
+  auto& other = element().boundsForRange(inFrame(200));
+  auto& labelled = element();
+  auto hits = match("ara", {node(same, "Ara", {"Ara"}), node(other, "Ara", {"Arama, ara, ara"}),
+                            node(labelled, std::nullopt, {"Yok", "ara"})});
+  // `same`: the value only. `other`: the value and one label hit. `labelled`: one label hit, the
+  // same frame box as the one before, so dropped.
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].element, same.handle());
+  EXPECT_TRUE(hits[0].isPrecise);
+  EXPECT_EQ(hits[1].element, other.handle());
+  EXPECT_TRUE(hits[1].isPrecise);
+  // The label's frame hit encloses the word boxes and goes.
+  EXPECT_EQ(ax.readCount("AXBoundsForRange"), 2u);
+
+  auto labelOnly = match("ara", {node(labelled, std::nullopt, {"ara ara", "Ara"})});
+  ASSERT_EQ(labelOnly.size(), 1u);
+  EXPECT_EQ(labelOnly[0].rect, kFrame);
+  EXPECT_FALSE(labelOnly[0].isPrecise);
+}
+
+Match boxed(Rect r, bool offscreen = false, int tag = 0) {
+  Match m;
+  m.rect = r;
+  m.isOffscreen = offscreen;
+  m.pid = tag;
+  return m;
+}
+
+TEST(RemoveDuplicateMatches, KeepsTheFirstOfIdenticalBoxesAndDropsEnclosingOnes) {
+  Rect frame(0, 0, 100, 20);
+  Rect word(10, 2, 30, 16);
+  Rect inner(12, 4, 5, 5);
+  std::vector<Match> hits = {
+      boxed(frame, false, 1),
+      boxed(Rect(500, 0, 10, 10), false, 2),
+      boxed(Rect(500, 0, 10, 10), true, 3),  // same rectangle: a duplicate whatever its flags
+      boxed(word, false, 4),
+      boxed(inner, false, 5),
+      boxed(Rect(200, 0, 100, 20), true, 6),
+      boxed(Rect(210, 2, 30, 16), false, 7),
+  };
+  auto kept = removeDuplicateMatches(hits);
+  std::vector<int> tags;
+  for (auto& m : kept) tags.push_back(*m.pid);
+  // 1 and 4 both enclose something in the complete list, so both go even though 4 is dropped too;
+  // 6 encloses 7 but their off-screen states differ.
+  EXPECT_EQ(tags, (std::vector<int>{2, 5, 6, 7}));
+}
+
+}  // namespace
+}  // namespace tarvolen
