@@ -206,7 +206,7 @@ void FindController::applyMatches(std::vector<Match> hits, const std::optional<A
   currentIndex_.set(chosen);
 
   // While scrolling, the boxes would be drawn at stale places.
-  if (now() - lastScrollAt_ >= scrollQuietTime && snapshotTime >= lastScrollAt_)
+  if (now() >= lastScrollAt_ + scrollQuietTime && snapshotTime >= lastScrollAt_)
     overlay_->update(matches(), currentIndex());
   focusSettingsHit();
 }
