@@ -41,7 +41,7 @@ TEST(UpdaterTest, AReleasedUpdaterReceivesNothing) {
   }
   EXPECT_EQ(updates.observerCount(), 0u);
   // The queued delivery finds the updater gone (the sanitizer build catches a dangling one).
-  EXPECT_EQ(runtime.runUntilIdle(), 1);
+  EXPECT_EQ(runtime.runUntilIdle(), 2);  // the value at creation and the change
 }
 
 }  // namespace
