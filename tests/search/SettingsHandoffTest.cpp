@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include "tests/search/SearchFixture.h"
+
+namespace tarvolen::testing {
+namespace {
+
+constexpr ProcessID kSettingsPid = 500;
+const Rect kSettingsWindow(100, 100, 700, 500);
+
+class SettingsHandoffTest : public SearchTest {
+ protected:
+  void SetUp() override {
+    fc().open();
+    finishScan();
+  }
+  void runSettings(bool withWindow) {
+    workspace.running.push_back(
+        {kSettingsPid, FindController::settingsBundleIdentifier, "", "", "Sistem Ayarları"});
+    if (withWindow)
+      windowServer.setWindows({fake::FakeWindowServer::window(kSettingsPid, kSettingsWindow),
+                               fake::FakeWindowServer::window(kEditorPid, kEditorWindow)});
+  }
+  int settingsActivations() const {
+    int n = 0;
+    for (auto& app : workspace.activations)
+      if (app.pid == kSettingsPid) ++n;
+    return n;
+  }
+  Match settingsHit(Rect rect, int elementId, bool offscreen = false) {
+    return axHit(rect, elementId, !offscreen, offscreen, kSettingsPid, kSettingsWindow);
+  }
+};
+
+TEST_F(SettingsHandoffTest, TabAndShiftTabMoveThroughTheSuggestions) {
+  fc().moveSettingsSelection(+1);
+  EXPECT_EQ(sound.beeps, 1);
+
+  settings.entriesByQuery["ekran"] = {settingsEntry("a"), settingsEntry("b"), settingsEntry("c"),
+                                      settingsEntry("d")};
+  search("ekran");
+  struct Case {
+    std::optional<std::size_t> from;
+    int direction;
+    std::optional<std::size_t> to;
+  } cases[] = {{std::nullopt, +1, 0},
+               {std::nullopt, -1, 3},
+               {3, +1, std::nullopt},
+               {0, -1, std::nullopt},
+               {1, +1, 2},
+               {2, -1, 1}};
+  for (const auto& c : cases) {
+    while (fc().selectedSettingsHit() != c.from) fc().moveSettingsSelection(+1);
+    fc().moveSettingsSelection(c.direction);
+    EXPECT_EQ(fc().selectedSettingsHit(), c.to);
+  }
+  EXPECT_EQ(sound.beeps, 1);
+}
+
+TEST_F(SettingsHandoffTest, OpeningAnEntryHidesSuggestionsUntilTheUserTypes) {
+  settings.entriesByQuery["gece"] = {settingsEntry("Gece Vardiyası")};
+  search("gece");
+  fc().moveSettingsSelection(+1);
+  fc().openSelectedSettingsHit();
+  EXPECT_EQ(workspace.openedURLs,
+            std::vector<std::string>{"x-apple.systempreferences:com.apple.Displays"});
+  EXPECT_EQ(fc().query(), "Gece Vardiyası");
+  EXPECT_EQ(fc().followUpQuery(), std::nullopt);
+  EXPECT_TRUE(fc().hidesSettingsHits());
+  EXPECT_TRUE(fc().settingsHits().empty());
+  EXPECT_EQ(panel->heights.back(), 0);
+  EXPECT_EQ(fc().selectedSettingsHit(), std::nullopt);
+  EXPECT_DOUBLE_EQ(*fc().settingsFocusDeadline(), runtime.now() + 6);
+
+  settings.entriesByQuery["gece vardiyasi"] = {settingsEntry("Gece Vardiyası")};
+  runtime.advance(0.1);
+  EXPECT_TRUE(fc().settingsHits().empty());  // no look-up while the hand-off runs
+  search("gece");
+  EXPECT_EQ(fc().settingsHits().size(), 1u);
+}
+
+TEST_F(SettingsHandoffTest, EntryInASheetSearchesForItsButtonFirst) {
+  fc().openSettingsEntry(
+      settingsEntry("Renk filtreleri", "com.apple.Accessibility-Settings", "Seçenekler…"));
+  EXPECT_EQ(fc().query(), "Seçenekler…");
+  EXPECT_EQ(fc().followUpQuery(), "Renk filtreleri");
+  EXPECT_TRUE(fc().hidesSettingsHits());
+}
+
+TEST_F(SettingsHandoffTest, PaneIdentifierThatCannotFormAURLDoesNothing) {
+  fc().setQuery("gece");
+  for (const char* paneID :
+       {"", "com.apple.Displays?x=1", "a b", "../etc", "x:y", "com/apple", "com.apple.Dısplays"}) {
+    fc().openSettingsEntry(settingsEntry("Gece Vardiyası", paneID));
+    EXPECT_TRUE(workspace.openedURLs.empty()) << paneID;
+    EXPECT_EQ(fc().query(), "gece") << paneID;
+    EXPECT_FALSE(fc().hidesSettingsHits()) << paneID;
+    EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt) << paneID;
+  }
+}
+
+TEST_F(SettingsHandoffTest, PanelReturnsAbout400msAfterOpeningWhenTheWindowIsThere) {
+  runSettings(true);
+  fc().openSettingsEntry(settingsEntry("Gece Vardiyası"));
+  runtime.advance(0.14);
+  EXPECT_EQ(settingsActivations(), 0);
+  runtime.advance(0.02);
+  EXPECT_EQ(settingsActivations(), 1);
+  runtime.advance(0.23);
+  EXPECT_EQ(panel->bringsToFront, 0);
+  auto selfActivations = workspace.selfActivations;
+  runtime.advance(0.02);
+  EXPECT_EQ(panel->bringsToFront, 1);
+  EXPECT_EQ(workspace.selfActivations, selfActivations + 1);
+}
+
+TEST_F(SettingsHandoffTest, WaitForTheWindowGivesUpAtThe28thCheck) {
+  runSettings(false);
+  screenReader.immediateLines.reset();
+  fc().requestScan();  // keeps a scan in flight so that only the checks ask for windows
+  auto requests = windowServer.requests.size();
+  fc().openSettingsEntry(settingsEntry("Gece Vardiyası"));
+  runtime.advance(28 * 0.15 - 0.01);
+  EXPECT_EQ(windowServer.requests.size(), requests + 27);
+  EXPECT_EQ(settingsActivations(), 0);
+  runtime.advance(0.02);
+  EXPECT_EQ(windowServer.requests.size(), requests + 28);
+  EXPECT_EQ(settingsActivations(), 1);  // activated anyway
+  runtime.advance(0.2);
+  EXPECT_EQ(panel->bringsToFront, 0);
+  runtime.advance(0.1);
+  EXPECT_EQ(panel->bringsToFront, 1);
+  runtime.advance(2);
+  EXPECT_EQ(windowServer.requests.size(), requests + 28);
+}
+
+TEST_F(SettingsHandoffTest, ClosingCancelsTheRestOfTheSequence) {
+  runSettings(true);
+  fc().openSettingsEntry(settingsEntry("Gece Vardiyası"));
+  fc().close();
+  runtime.advance(5);
+  EXPECT_EQ(settingsActivations(), 0);
+  EXPECT_EQ(panel->bringsToFront, 0);
+  EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
+
+  fc().open();
+  fc().openSettingsEntry(settingsEntry("Gece Vardiyası"));
+  runtime.advance(0.2);
+  ASSERT_EQ(settingsActivations(), 1);
+  fc().close();  // between the window check and the return to the panel
+  runtime.advance(1);
+  EXPECT_EQ(panel->bringsToFront, 0);
+}
+
+TEST_F(SettingsHandoffTest, FirstHitInSettingsBecomesCurrentBeforeTheDeadline) {
+  runSettings(true);
+  answer("gece vardiyasi",
+         {axHit(Rect(10, 10, 40, 10), 1), settingsHit(Rect(200, 2000, 40, 10), 2, true)});
+  fc().openSettingsEntry(settingsEntry("Gece Vardiyası"));
+  runtime.advance(0.1);
+  EXPECT_EQ(fc().currentIndex(), 0u);  // the window list has no System Settings window yet
+  ASSERT_TRUE(fc().settingsFocusDeadline());
+  runtime.advance(0.4);  // the rescan after the panel's return lists it
+  EXPECT_EQ(fc().currentIndex(), 1u);
+  EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
+  runtime.runUntilIdle();
+  EXPECT_EQ(reader.scrolled, std::vector<AXElement>{element(2)});  // it was off screen
+}
+
+TEST_F(SettingsHandoffTest, DeadlineIsDroppedByThePassAfterIt) {
+  runSettings(true);
+  fc().openSettingsEntry(settingsEntry("Gece Vardiyası"));
+  runtime.advance(1);
+  EXPECT_TRUE(fc().settingsFocusDeadline());  // no hit in System Settings yet: it stays
+  runtime.advance(5.1);
+  answer("gece vardiyasi", {settingsHit(Rect(200, 2000, 40, 10), 2, true)});
+  fc().performSearch();
+  runtime.runUntilIdle();
+  EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
+  EXPECT_EQ(fc().currentIndex(), 0u);
+  runtime.runUntilIdle();
+  EXPECT_TRUE(reader.scrolled.empty());  // made current by the pass, not selected by the focus step
+}
+
+TEST_F(SettingsHandoffTest, PressingTheButtonHitOpensTheSheetAndSearchesForTheEntry) {
+  runSettings(true);
+  answer("secenekler…", {settingsHit(Rect(200, 200, 80, 20), 9)});
+  fc().openSettingsEntry(
+      settingsEntry("Renk filtreleri", "com.apple.Accessibility-Settings", "Seçenekler…"));
+  runtime.advance(0.5);
+  ASSERT_EQ(fc().currentIndex(), 0u);
+  accessibility.results = {{element(9), AXError::success}};
+
+  fc().pressCurrent();
+  EXPECT_TRUE(fc().isOpen());
+  EXPECT_EQ(fc().query(), "Renk filtreleri");
+  EXPECT_EQ(fc().followUpQuery(), std::nullopt);
+  EXPECT_TRUE(fc().hidesSettingsHits());
+  EXPECT_DOUBLE_EQ(*fc().settingsFocusDeadline(), runtime.now() + 8);
+  EXPECT_TRUE(mouse.posted.empty());
+
+  runtime.advance(0.59);
+  EXPECT_TRUE(reader.reveals.empty());
+  runtime.advance(0.02);
+  ASSERT_EQ(reader.reveals.size(), 1u);
+  EXPECT_EQ(reader.reveals[0].pid, kSettingsPid);
+  EXPECT_EQ(reader.reveals[0].query, "renk filtreleri");
+  auto activations = settingsActivations();
+  runtime.advance(0.15);
+  EXPECT_EQ(settingsActivations(), activations + 1);  // the window checks start again
+}
+
+TEST_F(SettingsHandoffTest, RefusedButtonPressFallsBackToClosingAndClicking) {
+  runSettings(true);
+  answer("secenekler…", {settingsHit(Rect(200, 200, 80, 20), 9)});
+  fc().openSettingsEntry(
+      settingsEntry("Renk filtreleri", "com.apple.Accessibility-Settings", "Seçenekler…"));
+  runtime.advance(0.5);
+  ASSERT_EQ(fc().currentIndex(), 0u);
+  fc().pressCurrent();
+  EXPECT_FALSE(fc().isOpen());
+  EXPECT_EQ(accessibility.actions.size(), 2u);  // the follow-up press, then the ordinary one
+  EXPECT_EQ(mouse.posted.size(), 2u);
+  runtime.advance(1);
+  EXPECT_TRUE(reader.reveals.empty());
+}
+
+}  // namespace
+}  // namespace tarvolen::testing
