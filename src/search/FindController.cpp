@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -15,7 +16,7 @@ namespace {
 
 std::once_flag sharedOnce;
 // Never destroyed: the controller lives until the process ends.
-FindController* sharedInstance = nullptr;
+std::atomic<FindController*> sharedInstance{nullptr};
 
 // Decodes UTF-8 into scalars; a malformed byte stands for itself as U+FFFD.
 std::vector<char32_t> scalars(const std::string& text) {
@@ -111,17 +112,18 @@ FindController::~FindController() {
 }
 
 FindController& FindController::shared() {
-  if (!sharedInstance) {
+  FindController* instance = sharedInstance.load();
+  if (!instance) {
     std::fprintf(stderr, "Tarvolen: FindController::shared() used before configureShared()\n");
     std::abort();
   }
-  return *sharedInstance;
+  return *instance;
 }
 
 void FindController::configureShared(Dependencies deps) {
   bool configured = false;
   std::call_once(sharedOnce, [&] {
-    sharedInstance = new FindController(std::move(deps));
+    sharedInstance.store(new FindController(std::move(deps)));
     configured = true;
   });
   if (!configured) {

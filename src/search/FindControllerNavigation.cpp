@@ -15,6 +15,7 @@ void FindController::step(int direction) {
 }
 
 void FindController::selectMatch(std::size_t index) {
+  if (index >= matches().size()) return;
   currentIndex_.set(index);
   overlay_->update(matches(), index);
   const Match& m = matches()[index];

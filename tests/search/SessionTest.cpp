@@ -221,3 +221,47 @@ TEST(SharedControllerTest, UnconfiguredUseStopsTheProcess) {
 
 }  // namespace
 }  // namespace tarvolen::testing
+
+namespace tarvolen::testing {
+namespace {
+
+// Runs in a child process so that the process-wide controller of the test program stays
+// unconfigured.
+TEST(SharedControllerTest, ConfiguredOnceThenSharedAndNeverReconfigured) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto configure = [] {
+    static fake::ManualRuntime runtime;
+    static fake::FakeWindowServer windowServer;
+    static fake::FakeWorkspace workspace;
+    static fake::FakeEventMonitors monitors;
+    static PressRecorder accessibility;
+    static fake::FakeMouseEvents mouse;
+    static fake::FakeSound sound;
+    static fake::FakeAccessibilityReader reader;
+    static fake::FakeScreenReader screenReader;
+    static fake::FakeSettingsSearch settings;
+    FindController::configureShared(FindController::Dependencies{
+        runtime, windowServer, workspace, monitors, accessibility, mouse, sound, reader,
+        screenReader, settings,
+        [](FindController&) { return std::make_unique<fake::FakeFindPanel>(); },
+        std::make_unique<fake::FakeHighlightDisplay>(),
+        [](KeyCatcherHandlers h) { return std::make_unique<fake::FakeKeyCatcher>(std::move(h)); }});
+  };
+  EXPECT_EXIT(
+      {
+        configure();
+        FindController& first = FindController::shared();
+        first.open();
+        std::exit(&first == &FindController::shared() && FindController::shared().isOpen() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_DEATH(
+      {
+        configure();
+        configure();
+      },
+      "twice");
+}
+
+}  // namespace
+}  // namespace tarvolen::testing
