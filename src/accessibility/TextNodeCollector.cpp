@@ -1,6 +1,8 @@
 #include "accessibility/TextNodeCollector.h"
 
 #include <cstddef>
+#include <utility>
+#include <variant>
 
 #include "accessibility/AXElementAttributes.h"
 
@@ -15,9 +17,18 @@ struct WalkEntry {
   Rect windowFrame;
 };
 
-const std::string* nonEmptyString(const AXValue& v) {
-  auto* s = v.string();
+// The reply is ours: texts and children are moved out of it rather than copied.
+std::string* nonEmptyString(AXValue& v) {
+  auto* s = std::get_if<std::string>(&v.storage);
   return s && !s->empty() ? s : nullptr;
+}
+
+bool holdsOnlyElements(const AXArray& array) {
+  for (auto& v : array) {
+    auto* e = v.element();
+    if (!e || !*e) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -73,9 +84,9 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
       auto* subroleName = values[subrole].string();
       bool isSecure = (roleName && *roleName == kAXSecureTextFieldRole) ||
                       (subroleName && *subroleName == kAXSecureTextFieldRole);
-      if (auto* v = nonEmptyString(values[value]); v && !isSecure) node.value = *v;
-      if (auto* t = nonEmptyString(values[title])) node.labels.push_back(*t);
-      if (auto* d = nonEmptyString(values[description])) node.labels.push_back(*d);
+      if (auto* v = nonEmptyString(values[value]); v && !isSecure) node.value = std::move(*v);
+      if (auto* t = nonEmptyString(values[title])) node.labels.push_back(std::move(*t));
+      if (auto* d = nonEmptyString(values[description])) node.labels.push_back(std::move(*d));
       if (node.value || !node.labels.empty()) {
         node.element = entry.element;
         node.pid = pid;
@@ -92,9 +103,11 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
       // A scroll area wholly outside the visible region hides everything inside it.
       if (childClip.isNull()) childClip = Rect::zero();
     }
-    if (auto kids = elementsOf(values[children])) {
+    auto* kids = std::get_if<AXArray>(&values[children].storage);
+    if (kids && holdsOnlyElements(*kids)) {
       Rect windowFrame = entry.windowFrame;
-      for (auto& child : *kids) queue.push_back({std::move(child), childClip, windowFrame});
+      for (auto& child : *kids)
+        queue.push_back({std::move(std::get<AXElement>(child.storage)), childClip, windowFrame});
     }
   }
   return nodes;

@@ -1,0 +1,184 @@
+// The accessibility reader on an in-memory tree of about 20,000 elements (200 scroll areas of 100
+// texts of ~40 characters each):
+// - the walk, against the fake answering the same one-request-per-element reads with nothing else
+//   done: the difference is the walk's own cost per element;
+// - `matchTextNodes` over the 20,000 text nodes with 200 occurrences of the query (each boxed
+// through
+//   one bounds request), against `findOccurrences` over the same values alone.
+//
+// Prints the times and the ratios ours / baseline after the table.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "accessibility/AXElementAttributes.h"
+#include "accessibility/AccessibilityEnablement.h"
+#include "accessibility/TextNodeCollector.h"
+#include "accessibility/TextNodeMatcher.h"
+#include "backends/fake/FakeAccessibility.h"
+#include "backends/fake/FakeRunningApps.h"
+#include "backends/fake/ManualRuntime.h"
+#include "text/Folding.h"
+
+namespace {
+
+using namespace tarvolen;
+
+constexpr int areaCount = 200;
+constexpr int textsPerArea = 100;
+constexpr int occurrenceEvery = 100;  // 200 occurrences in 20,000 texts
+constexpr ProcessID pid = 1;
+const char* const queryText = "kelebek";
+
+const std::vector<std::string> vocabulary = {
+    "Dosya", "Düzen",    "Görünüm", "Pencere", "Yardım", "kaydet",     "aç",       "kapat",
+    "İleri", "Geri",     "sayfa",   "metin",   "Arama",  "sonuçları",  "Ayarlar",  "Gizlilik",
+    "Şifre", "değiştir", "hesap",   "profil",  "Open",   "Save",       "document", "window",
+    "Edit",  "View",     "history", "Ekran",   "parlak", "çözünürlük", "öğe",      "liste"};
+
+struct Desktop {
+  fake::ManualClock clock;
+  fake::FakeAccessibility ax{clock};
+  fake::FakeRunningApps apps;
+  AccessibilityEnablement enablement{ax, apps};
+  TextNodeCollector collector{ax, clock, enablement};
+  std::vector<AXElement> all;  // every element the walk visits, in walk order
+  std::size_t textCount = 0;
+
+  Desktop() {
+    ax.setRecording(false);
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<std::size_t> word(0, vocabulary.size() - 1);
+    auto& window = ax.addApplication(pid).addWindow(Rect(0, 0, 1600, 1200)).title("Belge");
+    int text = 0;
+    for (int a = 0; a < areaCount; ++a) {
+      auto& area = window.add("AXScrollArea").frame(Rect(0, a * 6.0, 1600, 600));
+      for (int t = 0; t < textsPerArea; ++t, ++text) {
+        std::string value;
+        while (value.size() < 40) value += (value.empty() ? "" : " ") + vocabulary[word(rng)];
+        if (text % occurrenceEvery == 0) value += " kelebek";
+        double y = a * 6.0 + t * 20.0;
+        area.add("AXStaticText")
+            .value(value)
+            .frame(Rect(10, y, 600, 18))
+            .boundsForRange([y](AXRange r) -> AXValue {
+              return Rect(10 + static_cast<double>(r.location) * 7, y + 2,
+                          static_cast<double>(r.length) * 7, 14);
+            });
+      }
+    }
+    // The walk order is breadth first: window, areas, texts.
+    all.push_back(window.handle());
+    for (auto& area : window.children()) all.push_back(area->handle());
+    for (auto& area : window.children())
+      for (auto& t : area->children()) all.push_back(t->handle());
+    textCount = static_cast<std::size_t>(text);
+  }
+};
+
+Desktop& desktop() {
+  static Desktop d;
+  return d;
+}
+
+const std::vector<AXNode>& nodes() {
+  static const auto walked = desktop().collector.collectTextNodes(pid, 1 << 30, 1e9);
+  return walked;
+}
+
+void walk(benchmark::State& state) {
+  auto& d = desktop();
+  std::size_t found = 0;
+  for (auto _ : state) found = d.collector.collectTextNodes(pid, 1 << 30, 1e9).size();
+  state.counters["nodes"] = static_cast<double>(found);
+  state.counters["elements"] = static_cast<double>(d.all.size());
+}
+
+// What the fake costs for the same reads: one several-attribute request per element, no walk.
+void baselineFakeReads(benchmark::State& state) {
+  auto& d = desktop();
+  const auto& attributes = TextNodeCollector::nodeAttributes();
+  for (auto _ : state) {
+    std::size_t answered = 0;
+    for (auto& e : d.all) answered += d.ax.copyAttributes(e, attributes).size();
+    benchmark::DoNotOptimize(answered);
+  }
+}
+
+void match(benchmark::State& state) {
+  auto& d = desktop();
+  auto query = foldQuery(queryText);
+  const auto& walked = nodes();
+  std::size_t hits = 0;
+  for (auto _ : state) hits = matchTextNodes(d.ax, query, walked).size();
+  state.counters["hits"] = static_cast<double>(hits);
+}
+
+// The matching pass alone: occurrences in every value, nothing boxed.
+void baselineFindOccurrences(benchmark::State& state) {
+  auto query = foldQuery(queryText);
+  const auto& walked = nodes();
+  for (auto _ : state) {
+    std::size_t found = 0;
+    for (auto& n : walked)
+      if (n.value) found += findOccurrences(query, *n.value, kMaxOccurrencesPerValue).size();
+    benchmark::DoNotOptimize(found);
+  }
+}
+
+BENCHMARK(walk)->Unit(benchmark::kMillisecond);
+BENCHMARK(baselineFakeReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(match)->Unit(benchmark::kMillisecond);
+BENCHMARK(baselineFindOccurrences)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      // With repetitions, the median stands for the run.
+      if (r.run_type == Run::RT_Iteration && !seconds.count(r.run_name.str()))
+        seconds[r.run_name.str()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        seconds[r.run_name.str()] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto time = [&](const std::string& name) {
+    auto it = reporter.seconds.find(name);
+    return it == reporter.seconds.end() ? 0.0 : it->second;
+  };
+  auto elements = static_cast<double>(desktop().all.size());
+  auto texts = static_cast<double>(nodes().size());
+  auto walked = time("walk"), reads = time("baselineFakeReads");
+  if (walked > 0 && reads > 0)
+    std::printf(
+        "\nWalk of %.0f elements (ms): walk %.2f  fake reads alone %.2f  (%.2fx)\n"
+        "  per element: walk %.0f ns, fake %.0f ns, the walk's own %.0f ns\n",
+        elements, walked, reads, walked / reads, walked * 1e6 / elements, reads * 1e6 / elements,
+        (walked - reads) * 1e6 / elements);
+  auto matched = time("match"), plain = time("baselineFindOccurrences");
+  if (matched > 0 && plain > 0)
+    std::printf(
+        "matchTextNodes over %.0f nodes, %zu occurrences (ms): %.2f  findOccurrences alone %.2f"
+        "  (%.2fx)\n  per node: %.0f ns against %.0f ns\n",
+        texts, desktop().textCount / occurrenceEvery, matched, plain, matched / plain,
+        matched * 1e6 / texts, plain * 1e6 / texts);
+  benchmark::Shutdown();
+  return 0;
+}
