@@ -12,12 +12,6 @@
 namespace tarvolen {
 namespace {
 
-constexpr std::size_t minimumQueryLength = 3;
-constexpr int prefixBonus = -1000;
-constexpr int wordStartBonus = -500;
-constexpr int wordMatchPenalty = 2000;
-constexpr int placeholderNumberPenalty = 2500;
-
 std::string joined(const std::vector<std::string>& segments, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -49,45 +43,10 @@ class ItemBuilder final : public SettingsStringSink {
   std::unordered_set<std::string> seen_;
 };
 
-struct Word {
-  FoldedQuery characters;
-  std::string text;
-  bool isNumber;
-};
-
-std::vector<Word> splitWords(const FoldedQuery& query) {
-  std::vector<Word> words;
-  Word word{{}, {}, true};
-  auto finish = [&] {
-    if (!word.characters.empty()) words.push_back(std::move(word));
-    word = Word{{}, {}, true};
-  };
-  for (const auto& c : query) {
-    if (c == " ") {
-      finish();
-      continue;
-    }
-    word.characters.push_back(c);
-    word.text += c;
-    if (!isNumberCharacter(c)) word.isNumber = false;
-  }
-  finish();
-  return words;
-}
-
 std::string_view foldedCharacter(const FoldedText& text, std::size_t k) {
   std::string_view folded(text.folded);
   if (text.foldedStarts.empty()) return folded.substr(k, 1);
   return folded.substr(text.foldedStarts[k], text.foldedStarts[k + 1] - text.foldedStarts[k]);
-}
-
-// The character position of the leftmost occurrence of `query`, if any.
-std::optional<std::size_t> leftmost(const FoldedText& text, const FoldedQuery& query) {
-  auto found = findOccurrences(query, text, 1);
-  if (found.empty()) return std::nullopt;
-  if (text.textStarts.empty()) return found.front().begin;
-  auto it = std::lower_bound(text.textStarts.begin(), text.textStarts.end(), found.front().begin);
-  return static_cast<std::size_t>(it - text.textStarts.begin());
 }
 
 std::mutex sharedLock;
@@ -121,16 +80,17 @@ SettingsIndex& SettingsIndex::shared() {
 void SettingsIndex::warmUp() {
   {
     std::lock_guard guard(state_->lock);
-    if (state_->items && !state_->items->empty()) return;
+    if (state_->items) return;
   }
   // Two warm-ups before the first build ends start two builds; the first to finish is kept.
   auto keys = preferredLocalizationKeys(languages_);
   runtime_.globalQueue(QualityOfService::utility)
       .async([state = state_, directory = directory_, keys = std::move(keys)] {
-        auto items = std::make_shared<const std::vector<Item>>(buildItems(directory, keys));
-        if (items->empty()) return;  // the next warm-up tries again
+        auto items = buildItems(directory, keys);
+        if (items.empty()) return;  // the next warm-up tries again
+        Items table = std::make_shared<SettingsItemTable>(std::move(items));
         std::lock_guard guard(state->lock);
-        if (!state->items || state->items->empty()) state->items = std::move(items);
+        if (!state->items) state->items = std::move(table);
       });
 }
 
@@ -179,72 +139,19 @@ std::optional<SettingsIndex::Item> SettingsIndex::makeItem(
 }
 
 std::vector<SettingsEntry> SettingsIndex::search(const FoldedQuery& query, std::size_t limit) {
-  if (query.size() < minimumQueryLength) return {};
+  if (query.size() < SettingsItemTable::minimumQueryLength) return {};
   Items snapshot;
   {
     std::lock_guard guard(state_->lock);
     snapshot = state_->items;
   }
   if (!snapshot) return {};
-  return search(*snapshot, query, limit);
-}
-
-std::vector<SettingsEntry> SettingsIndex::search(const std::vector<Item>& items,
-                                                 const FoldedQuery& query, std::size_t limit) {
-  if (query.size() < minimumQueryLength || limit == 0) return {};
-  auto words = splitWords(query);
-
-  struct Hit {
-    long score;
-    std::size_t item;
-  };
-  std::vector<Hit> hits;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto& item = items[i];
-    long length = static_cast<long>(item.folded.characterCount());
-    if (auto p = leftmost(item.folded, query)) {
-      long score = length;
-      if (*p == 0) {
-        score += prefixBonus;
-      } else if (foldedCharacter(item.folded, *p - 1) == " ") {
-        score += wordStartBonus;
-      }
-      hits.push_back({score, i});
-      continue;
-    }
-    if (words.size() < 2) continue;
-    bool passes = true;
-    bool numbersKnown = true;
-    for (const auto& word : words) {
-      if (!word.isNumber) {
-        passes = !findOccurrences(word.characters, item.folded, 1).empty();
-      } else if (!item.tokens.contains(word.text)) {
-        // The number may stand where the entry has a placeholder.
-        numbersKnown = false;
-        passes = item.entry.hasOnlyNumericPlaceholders;
-      }
-      if (!passes) break;
-    }
-    if (passes)
-      hits.push_back({length + (numbersKnown ? wordMatchPenalty : placeholderNumberPenalty), i});
-  }
-
-  std::stable_sort(hits.begin(), hits.end(),
-                   [](const Hit& a, const Hit& b) { return a.score < b.score; });
-  std::vector<SettingsEntry> result;
-  std::unordered_set<std::string> kept;
-  for (const auto& hit : hits) {
-    if (result.size() >= limit) break;
-    const auto& entry = items[hit.item].entry;
-    if (!kept.insert(entry.paneID + "|" + entry.text).second) continue;
-    result.push_back(entry);
-  }
-  return result;
+  return snapshot->search(query, limit);
 }
 
 std::size_t SettingsIndex::itemCount() {
   std::lock_guard guard(state_->lock);
-  return state_->items ? state_->items->size() : 0;
+  return state_->items ? state_->items->items().size() : 0;
 }
 
 }  // namespace tarvolen

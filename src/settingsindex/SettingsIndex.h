@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +13,8 @@
 #include "runtime/Runtime.h"
 #include "search/SettingsSearch.h"
 #include "settingsindex/SettingsEntry.h"
+#include "settingsindex/SettingsItem.h"
+#include "settingsindex/SettingsItemTable.h"
 #include "text/Folding.h"
 
 namespace tarvolen {
@@ -22,12 +23,7 @@ namespace tarvolen {
 // string tables.
 class SettingsIndex final : public SettingsSearch {
  public:
-  struct Item {
-    SettingsEntry entry;
-    FoldedText folded;             // one folded character per character of entry.text
-    std::set<std::string> tokens;  // the folded words: runs of letters and numbers
-    bool operator==(const Item&) const = default;
-  };
+  using Item = SettingsItem;
 
   SettingsIndex(Runtime& runtime, std::filesystem::path extensionsDirectory,
                 PreferredLanguages& languages);
@@ -53,15 +49,11 @@ class SettingsIndex final : public SettingsSearch {
                                       const std::optional<std::string>& revealButton,
                                       std::unordered_set<std::string>& seen);
 
-  // Ranks a published item list; `search` runs it on a snapshot.
-  static std::vector<SettingsEntry> search(const std::vector<Item>& items, const FoldedQuery& query,
-                                           std::size_t limit);
-
   // How many items are published (0 until a build has stored its result).
   std::size_t itemCount();
 
  private:
-  using Items = std::shared_ptr<const std::vector<Item>>;
+  using Items = std::shared_ptr<const SettingsItemTable>;
   // Outlives the index while a build is still running.
   struct State {
     std::mutex lock;

@@ -35,7 +35,7 @@ std::vector<std::string> texts(const std::vector<SettingsEntry>& entries) {
 
 std::vector<std::string> search(const std::vector<SettingsIndex::Item>& items,
                                 const std::string& query, std::size_t limit = 10) {
-  return texts(SettingsIndex::search(items, foldQuery(query), limit));
+  return texts(SettingsItemTable(items).search(foldQuery(query), limit));
 }
 
 TEST(SettingsIndexSearch, StartBeatsWordStartBeatsInsideThenShorterThenIndexOrder) {
@@ -69,8 +69,8 @@ TEST(SettingsIndexSearch, NumberWordsNeedATokenOrANumericPlaceholder) {
   // A word that occurs nowhere fails the entry.
   EXPECT_EQ(search(items, "display 15 xyz"), std::vector<std::string>{});
   // A non-breaking space does not split words.
-  EXPECT_EQ(texts(SettingsIndex::search(
-                items, {"d", "i", "s", "p", "l", "a", "y", "\u00a0", "1", "5"}, 10)),
+  EXPECT_EQ(texts(SettingsItemTable(items).search(
+                {"d", "i", "s", "p", "l", "a", "y", "\u00a0", "1", "5"}, 10)),
             std::vector<std::string>{});
 }
 
@@ -87,7 +87,7 @@ TEST(SettingsIndexSearch, ScoresPlaceholderNumbersAfterKnownNumbers) {
 TEST(SettingsIndexSearch, OneSuggestionPerPaneAndText) {
   auto items = itemsFor({{"p", "%d items"}, {"p", "%@ items"}, {"q", "%d items"}});
   ASSERT_EQ(items.size(), 3u);
-  auto found = SettingsIndex::search(items, foldQuery("items"), 10);
+  auto found = SettingsItemTable(items).search(foldQuery("items"), 10);
   EXPECT_EQ(texts(found), (std::vector<std::string>{"p: … items", "q: … items"}));
   EXPECT_TRUE(found[0].hasOnlyNumericPlaceholders);  // the first in index order is kept
 }
@@ -166,6 +166,22 @@ TEST_F(SettingsIndexBuildTest, ABuildOutlivingItsIndexIsHarmless) {
     index.warmUp();
   }
   EXPECT_EQ(runtime.runUntilIdle(), 1);
+}
+
+}  // namespace
+}  // namespace tarvolen
+
+namespace tarvolen {
+namespace {
+
+TEST(SettingsIndexShared, ConfiguredOnceAndRequiredBeforeUse) {
+  EXPECT_DEATH(SettingsIndex::shared(), "configureShared");
+  // Kept for the life of the process, like the index.
+  static fake::ManualRuntime runtime;
+  static fake::FakePreferredLanguages languages{{"tr-TR"}};
+  auto& first = SettingsIndex::configureShared(runtime, "/nonexistent", languages);
+  EXPECT_EQ(&SettingsIndex::configureShared(runtime, "/elsewhere", languages), &first);
+  EXPECT_EQ(&SettingsIndex::shared(), &first);
 }
 
 }  // namespace
