@@ -2,6 +2,7 @@
 
 #include "backends/fake/FakePreferredLanguages.h"
 #include "settingsindex/SettingsExtensions.h"
+#include "settingsindex/SettingsIndex.h"
 #include "settingsindex/StringTable.h"
 #include "tests/settingsindex/PlistFixture.h"
 
@@ -98,7 +99,8 @@ TEST_F(StringTableTest, AStringWithAnEmbeddedNulIsReadWhole) {
   ASSERT_NE(at, std::string::npos);
   bytes[at + 1] = '\0';
   writeBytes(file, bytes);
-  EXPECT_EQ(loadStringTable(file, turkish), (StringTable{{{"k", std::string("Gizli\0Değer", 12)}}}));
+  EXPECT_EQ(loadStringTable(file, turkish),
+            (StringTable{{{"k", std::string("Gizli\0Değer", 12)}}}));
 }
 
 // Records the sink's calls as lines.
@@ -132,9 +134,11 @@ class ExtensionTreeTest : public testing::Test {
                dict({{"en", dict({{"Keyboard Shortcuts…", str("Keyboard Shortcuts…")},
                                   {"night", str("Night Shift")}})},
                      {"tr", dict({{"Keyboard Shortcuts…", str("Klavye Kısayolları…")},
-                                  {"night", str("Gece Vardiyası")}})}}));
-    writePlist(res / "DefaultShortcutsTable.loctable",
-               dict({{"tr", dict({{"mc", str("Görev Denetimi")}})}}));
+                                  {"night", str("Gece Vardiyası")},
+                                  {"title", str("Ekranlar")}})}}));
+    writePlist(
+        res / "DefaultShortcutsTable.loctable",
+        dict({{"tr", dict({{"mc", str("Görev Denetimi")}, {"ns", str("Gece Vardiyası")}})}}));
     writePlist(res / "Extra.loctable", dict({{"Base", dict({{"x", str("Yalnızca Base")}})}}),
                false);
     writeBytes(res / "Broken.loctable", "garbage");
@@ -177,15 +181,36 @@ TEST_F(ExtensionTreeTest, OffersEveryTableStringPaneByPane) {
       "end com.example.bare com.example.bare",
       "begin com.example.display Ekranlar",
       "Görev Denetimi | com.example.display | Ekranlar | Klavye Kısayolları…",
+      "Gece Vardiyası | com.example.display | Ekranlar | Klavye Kısayolları…",
       "Yalnızca Base | com.example.display | Ekranlar | -",
       "Klavye Kısayolları… | com.example.display | Ekranlar | -",
       "Gece Vardiyası | com.example.display | Ekranlar | -",
+      "Ekranlar | com.example.display | Ekranlar | -",
       "end com.example.display Ekranlar",
       "begin com.example.sound Sound",
       "Ses Kısayolu | com.example.sound | Sound | -",
       "end com.example.sound Sound",
   };
   EXPECT_EQ(sink.calls, expected);
+}
+
+TEST_F(ExtensionTreeTest, BuildKeepsTheFirstOfEachTextPerPane) {
+  std::vector<std::string> built;
+  for (const auto& item : SettingsIndex::buildItems(dir.path(), {"tr", "en", "Base"}))
+    built.push_back(item.entry.paneID + " " + item.entry.text + " | " +
+                    item.entry.revealButton.value_or("-"));
+  // The repeated string keeps the shortcut table's button; the pane name is already a table string.
+  const std::vector<std::string> expected = {
+      "com.example.bare com.example.bare | -",
+      "com.example.display Görev Denetimi | Klavye Kısayolları…",
+      "com.example.display Gece Vardiyası | Klavye Kısayolları…",
+      "com.example.display Yalnızca Base | -",
+      "com.example.display Klavye Kısayolları… | -",
+      "com.example.display Ekranlar | -",
+      "com.example.sound Ses Kısayolu | -",
+      "com.example.sound Sound | -",
+  };
+  EXPECT_EQ(built, expected);
 }
 
 TEST_F(ExtensionTreeTest, EnglishLocalisationAndMissingDirectory) {
