@@ -57,16 +57,23 @@ class CharacterScanner {
     const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
     const std::size_t n = text_.size();
     if (s[begin] < 0x80 && (begin + 1 == n || s[begin + 1] < 0x80)) {
-      return begin + (s[begin] == '\r' && begin + 1 < n && s[begin + 1] == '\n' ? 2 : 1);
+      if (s[begin] != '\r' || begin + 1 == n || s[begin + 1] != '\n') return begin + 1;
+      codePoint_ = 0;
+      return begin + 2;
     }
     return nextSlow(begin);
   }
+
+  // After next() returned a character of more than one byte: its code point if it is one code
+  // point, else 0.
+  char32_t codePoint() const { return codePoint_; }
 
  private:
   std::size_t nextSlow(std::size_t begin);
   std::size_t nextWithIcu(std::size_t begin);
 
   std::string_view text_;
+  char32_t codePoint_ = 0;
   // The stretch of well-formed text the thread's ICU iterator is set on, if this scanner set it.
   std::size_t regionBegin_ = 0;
   std::size_t regionEnd_ = 0;

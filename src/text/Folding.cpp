@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -156,27 +157,30 @@ const std::string& cachedFold(std::string_view character) {
   return cache.emplace(std::string(character), foldWithIcu(character)).first->second;
 }
 
-// The Turkish letters, settled before any ICU call.
-std::string_view turkishLetter(std::string_view c) {
-  if (c.size() != 2) return {};
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> letters{{
-      {"ı", "i"},
-      {"İ", "i"},
-      {"ş", "s"},
-      {"Ş", "s"},
-      {"ğ", "g"},
-      {"Ğ", "g"},
-      {"ü", "u"},
-      {"Ü", "u"},
-      {"ö", "o"},
-      {"Ö", "o"},
-      {"ç", "c"},
-      {"Ç", "c"},
-  }};
-  for (const auto& [letter, folded] : letters) {
-    if (c == letter) return folded;
+// The Turkish letters, settled without ICU.
+std::string_view turkishLetter(char32_t c) {
+  switch (c) {
+    case U'ı':
+    case U'İ':
+      return "i";
+    case U'ş':
+    case U'Ş':
+      return "s";
+    case U'ğ':
+    case U'Ğ':
+      return "g";
+    case U'ü':
+    case U'Ü':
+      return "u";
+    case U'ö':
+    case U'Ö':
+      return "o";
+    case U'ç':
+    case U'Ç':
+      return "c";
+    default:
+      return {};
   }
-  return {};
 }
 
 bool isWellFormed(std::string_view s) {
@@ -190,6 +194,32 @@ bool isWellFormed(std::string_view s) {
 
 char asciiLower(unsigned char b) { return static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b); }
 
+// Folded characters of one code point, the bulk of non-ASCII text, in a small direct-mapped table
+// per thread (zero-initialised, so code point 0, which never comes here, marks a free entry);
+// results too long for an entry go to the general cache.
+struct CodePointFold {
+  char32_t codePoint;
+  std::uint8_t length;
+  char bytes[11];
+};
+
+void appendCodePointFold(char32_t c, std::string_view character, std::string& out) {
+  thread_local CodePointFold table[4096];
+  CodePointFold& entry = table[c & 4095];
+  if (entry.codePoint == c) {
+    out.append(entry.bytes, entry.length);
+    return;
+  }
+  std::string_view folded = turkishLetter(c);
+  if (folded.empty()) folded = cachedFold(character);
+  if (folded.size() <= sizeof entry.bytes) {
+    entry.codePoint = c;
+    entry.length = static_cast<std::uint8_t>(folded.size());
+    std::copy(folded.begin(), folded.end(), entry.bytes);
+  }
+  out.append(folded);
+}
+
 // Appends the folded form of one character; the one rule behind foldCharacter and every search.
 void appendFolded(std::string_view c, std::string& out) {
   if (c.size() == 1) {
@@ -197,61 +227,99 @@ void appendFolded(std::string_view c, std::string& out) {
     out.push_back(asciiLower(static_cast<unsigned char>(c[0])));
     return;
   }
-  if (c == "\r\n") {
+  if (c.empty()) return;
+  const DecodedCodePoint first = decodeUtf8(c, 0);
+  if (first.valid && first.length == c.size()) {
+    appendCodePointFold(first.codePoint, c, out);
+  } else if (c == "\r\n" || !isWellFormed(c)) {
     out.append(c);
-    return;
+  } else {
+    out.append(cachedFold(c));
   }
-  if (const std::string_view t = turkishLetter(c); !t.empty()) {
-    out.append(t);
-    return;
-  }
-  if (!isWellFormed(c)) {
-    out.append(c);
-    return;
-  }
-  out.append(cachedFold(c));
+}
+
+// Eight ASCII bytes, none of them a carriage return, lower-cased at once; false if that does not
+// apply.
+bool lowerEightAscii(const unsigned char* in, char* out) {
+  std::uint64_t w;
+  std::memcpy(&w, in, 8);
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  const std::uint64_t cr = w ^ (ones * '\r');
+  if ((w & highs) || ((cr - ones) & ~cr & highs)) return false;
+  const std::uint64_t atLeastA = w + ones * (0x80 - 'A');
+  const std::uint64_t aboveZ = w + ones * (0x7F - 'Z');
+  w |= ((atLeastA & ~aboveZ) & highs) >> 2;
+  std::memcpy(out, &w, 8);
+  return true;
 }
 
 // Builds `out` from `text`, reusing its buffers.
 void foldTextInto(std::string_view text, FoldedText& out) {
-  out.folded.clear();
   out.foldedStarts.clear();
   out.textStarts.clear();
-  out.folded.reserve(text.size());
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
+  // One byte per character while that lasts: no positions to keep, and `folded` is written in
+  // place.
+  out.folded.resize(n);
+  char* folded = out.folded.data();
   CharacterScanner scanner(text);
   std::size_t i = 0;
-  // One byte per character while that lasts: no positions to keep.
   while (i < n) {
+    // The byte after a block must be ASCII too, or it could extend the block's last character.
+    if (i + 9 <= n && s[i + 8] < 0x80 && lowerEightAscii(s + i, folded + i)) {
+      i += 8;
+      continue;
+    }
+    if (s[i] < 0x80 && (i + 1 == n || (s[i + 1] < 0x80 && (s[i] != '\r' || s[i + 1] != '\n')))) {
+      folded[i] = asciiLower(s[i]);
+      ++i;
+      continue;
+    }
+    // A character of one byte (a malformed byte among them) folds like ASCII.
+    if (scanner.next(i) == i + 1) {
+      folded[i] = asciiLower(s[i]);
+      ++i;
+      continue;
+    }
+    out.folded.resize(i);
+    out.textStarts.resize(i);
+    out.foldedStarts.resize(i);
+    for (std::size_t k = 0; k < i; ++k) out.textStarts[k] = out.foldedStarts[k] = k;
+    break;
+  }
+  if (out.textStarts.empty() && i == n) return;
+  // Every character from here on keeps its positions; written by index, trimmed at the end.
+  out.folded.reserve(n + n / 2);
+  out.textStarts.resize(n + 1);
+  out.foldedStarts.resize(n + 1);
+  std::size_t* textStarts = out.textStarts.data();
+  std::size_t* foldedStarts = out.foldedStarts.data();
+  std::size_t k = i;
+  while (i < n) {
+    textStarts[k] = i;
+    foldedStarts[k] = out.folded.size();
+    ++k;
     if (s[i] < 0x80 && (i + 1 == n || (s[i + 1] < 0x80 && (s[i] != '\r' || s[i + 1] != '\n')))) {
       out.folded.push_back(asciiLower(s[i]));
       ++i;
       continue;
     }
     const std::size_t end = scanner.next(i);
-    const std::size_t before = out.folded.size();
-    appendFolded(text.substr(i, end - i), out.folded);
-    if (end == i + 1 && out.folded.size() == before + 1) {
-      i = end;
-      continue;
+    if (end == i + 1) {
+      out.folded.push_back(asciiLower(s[i]));
+    } else if (scanner.codePoint() != 0) {
+      appendCodePointFold(scanner.codePoint(), text.substr(i, end - i), out.folded);
+    } else {
+      appendFolded(text.substr(i, end - i), out.folded);
     }
-    out.textStarts.resize(before + 1);
-    out.foldedStarts.resize(before + 1);
-    for (std::size_t k = 0; k <= before; ++k) out.textStarts[k] = out.foldedStarts[k] = k;
-    i = end;
-    break;
-  }
-  if (out.textStarts.empty()) return;
-  while (i < n) {
-    const std::size_t end = scanner.next(i);
-    out.textStarts.push_back(i);
-    out.foldedStarts.push_back(out.folded.size());
-    appendFolded(text.substr(i, end - i), out.folded);
     i = end;
   }
-  out.textStarts.push_back(n);
-  out.foldedStarts.push_back(out.folded.size());
+  textStarts[k] = n;
+  foldedStarts[k] = out.folded.size();
+  out.textStarts.resize(k + 1);
+  out.foldedStarts.resize(k + 1);
 }
 
 }  // namespace
@@ -300,45 +368,55 @@ std::vector<TextRange> findOccurrences(const FoldedQuery& query, const FoldedTex
 
   // The query's characters side by side; a byte match counts only where the text's characters line
   // up with the query's one for one.
-  std::string joined;
-  std::vector<std::size_t> joinedStarts{0};
+  // Scratch kept per thread: a pass calls this once per text with the same query.
+  thread_local std::string joined;
+  thread_local std::vector<std::size_t> joinedStarts;
+  joined.clear();
+  joinedStarts.assign(1, 0);
   for (const std::string& c : query) {
     joined += c;
     joinedStarts.push_back(joined.size());
   }
-  const std::string_view folded = text.folded;
+  const char* folded = text.folded.data();
+  const std::size_t size = text.folded.size();
+  const std::size_t length = joined.size();
+  if (length == 0 || length > size) return found;
+  const char first = joined[0];
+  // Candidates are found on the folded bytes alone, which is all a pass usually reads; only a byte
+  // match is checked against the character positions.
+  auto nextCandidate = [&](std::size_t from) {
+    for (std::size_t b = from; b + length <= size; ++b) {
+      if (folded[b] == first && std::memcmp(folded + b, joined.data(), length) == 0) return b;
+    }
+    return size;
+  };
 
   if (text.textStarts.empty()) {
-    if (joined.size() != d) return found;
-    for (std::size_t at = 0; found.size() < limit;) {
-      const std::size_t p = folded.find(joined, at);
-      if (p == std::string_view::npos) break;
-      found.push_back({p, p + d});
-      at = p + d;
+    if (length != d) return found;
+    for (std::size_t b = nextCandidate(0); b < size && found.size() < limit;
+         b = nextCandidate(b + d)) {
+      found.push_back({b, b + d});
     }
     return found;
   }
 
-  const auto& starts = text.foldedStarts;
-  std::size_t at = 0;
+  const std::vector<std::size_t>& starts = text.foldedStarts;
   std::size_t character = 0;
-  while (found.size() < limit) {
-    const std::size_t p = folded.find(joined, at);
-    if (p == std::string_view::npos) break;
+  for (std::size_t b = nextCandidate(0); b < size && found.size() < limit;) {
     character = static_cast<std::size_t>(
-        std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(character), starts.end(), p) -
+        std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(character), starts.end(), b) -
         starts.begin());
-    bool aligned = starts[character] == p && character + d <= n;
+    bool aligned = starts[character] == b && character + d <= n;
     for (std::size_t j = 1; aligned && j <= d; ++j) {
-      aligned = starts[character + j] - p == joinedStarts[j];
+      aligned = starts[character + j] - b == joinedStarts[j];
     }
     if (!aligned) {
-      at = p + 1;
+      b = nextCandidate(b + 1);
       continue;
     }
     found.push_back({text.textStarts[character], text.textStarts[character + d]});
     character += d;
-    at = starts[character];
+    b = nextCandidate(starts[character]);
   }
   return found;
 }

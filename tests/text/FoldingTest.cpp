@@ -80,6 +80,7 @@ TEST(FindOccurrences, FindsFoldedQueriesAsRangesOfTheUnfoldedText) {
       {"wi-fi", "Wi-Fi, WI-FI", 50, {{0, 5}, {7, 12}}},
       {"a\r\nb", "a\r\nb", 50, {{0, 4}}},
       {"a", "\r\na", 50, {{2, 3}}},
+      {"e", "é\r\né", 50, {{0, 2}, {4, 6}}},
       // The e of an e with a combining accent is the whole character.
       {"e", "e\u0301", 50, {{0, 3}}},
       {"xy", "x\xC3y\xFFxy", 50, {{4, 6}}},
@@ -146,14 +147,21 @@ std::vector<TextRange> icuCharacterRanges(const std::string& text) {
   return ranges;
 }
 
-// Random well-formed texts of code points that take part in the grapheme rules.
-std::string randomText(std::mt19937& rng, std::size_t length) {
-  static const std::vector<std::string> pieces = {
-      "a",      "Z",      " ",      "\r",     "\n",     "\t",     "ş",      "İ",      "é",
-      "\u0301", "\u0308", "\u200D", "🏽",   "👍",      "👩",      "❤",      "\uFE0F", "🇹",
-      "🇷",      "\u1100", "\u1161", "\u11A8", "\uAC00", "\uAC01", "क",      "\u094D", "\u093F",
-      "\u0600", "ا",      "д",      "Ω",      "中",     "…",      "\u0085", "\u200B", "Ａ",
-  };
+// Code points that take part in the grapheme rules.
+const std::vector<std::string> rulePieces = {
+    "a",      "Z",      " ",      "\r",     "\n",     "\t",     "ş",      "İ",      "é",
+    "\u0301", "\u0308", "\u200D", "🏽",   "👍",      "👩",      "❤",      "\uFE0F", "🇹",
+    "🇷",      "\u1100", "\u1161", "\u11A8", "\uAC00", "\uAC01", "क",      "\u094D", "\u093F",
+    "\u0600", "ا",      "д",      "Ω",      "中",     "…",      "\u0085", "\u200B", "Ａ",
+};
+// Mostly ASCII, around the letters' edges, with the odd break-up.
+const std::vector<std::string> asciiPieces = {
+    "A", "Z", "a",  "z",  "@", "[",      "`",    "{",  "0",  " ",        "-",
+    "M", "q", "\r", "\n", "é", "\u0301", "\xFF", "AB", "yz", "CDEFGHIJ",
+};
+
+std::string randomText(std::mt19937& rng, std::size_t length,
+                       const std::vector<std::string>& pieces = rulePieces) {
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::string s;
   for (std::size_t i = 0; i < length; ++i) s += pieces[pick(rng)];
@@ -194,10 +202,13 @@ TEST(FindOccurrences, BothOverloadsAgreeWithAPlainCharacterLoop) {
       "İstanbul'da çay", "aaaa",       "résumé re\u0301sume\u0301 RESUME",
       "x\xFFy\xE2\x82z", "a\r\nb\r\n", "中文 Ελληνικά Русский 😀"};
   for (int i = 0; i < 150; ++i) texts.push_back(randomText(rng, 20));
+  for (int i = 0; i < 150; ++i) texts.push_back(randomText(rng, 30, asciiPieces));
   std::vector<FoldedQuery> queries = {foldQuery("ist"),   foldQuery("aa"),    foldQuery("resume"),
                                       foldQuery("\xFFy"), foldQuery("\r\nb"), foldQuery("ελλ")};
   for (int i = 0; i < 40; ++i) {
     FoldedQuery q = foldQuery(randomText(rng, 1 + static_cast<std::size_t>(i % 3)));
+    if (!q.empty()) queries.push_back(q);
+    q = foldQuery(randomText(rng, 1 + static_cast<std::size_t>(i % 4), asciiPieces));
     if (!q.empty()) queries.push_back(q);
   }
   for (const std::string& text : texts) {
