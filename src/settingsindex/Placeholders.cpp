@@ -62,10 +62,24 @@ bool isNumericConversion(UChar c) {
 
 PlaceholderSplit splitPlaceholders(std::string_view text) {
   PlaceholderSplit split;
-  auto unicode = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  // A matcher is costly to make and not shareable: one per thread, reset for each text. It refers
+  // to its input, so the input lives beside it.
+  struct Scratch {
+    icu::UnicodeString input;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+  };
+  thread_local Scratch scratch;
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> matcher(placeholderPattern().matcher(unicode, status));
+  if (!scratch.matcher) scratch.matcher.reset(placeholderPattern().matcher(status));
+  if (U_FAILURE(status) || !scratch.matcher) {
+    split.segments.push_back(unescapePercent(std::string(text)));
+    return split;
+  }
+  auto& unicode = scratch.input;
+  auto& matcher = scratch.matcher;
+  unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  matcher->reset(unicode);
   int32_t cursor = 0;
   while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status)) {
     int32_t start = matcher->start(status);
