@@ -8,12 +8,11 @@ namespace tarvolen {
 
 namespace {
 
-// One scan's shared bookkeeping; the walks on axQueue append under the lock.
-struct ScanState {
+// The walks on axQueue append under the lock. Kept apart from the groups so that a notification
+// waiting in a group never keeps that group alive.
+struct NodeCollector {
   std::mutex lock;
   std::vector<AXNode> nodes;
-  DispatchGroup walks;
-  DispatchGroup whole;
 };
 
 }  // namespace
@@ -44,46 +43,48 @@ void FindController::startScan() {
   for (const auto& w : windows)
     if (std::find(pids.begin(), pids.end(), w.pid) == pids.end()) pids.push_back(w.pid);
 
-  auto scan = std::make_shared<ScanState>();
+  auto collector = std::make_shared<NodeCollector>();
+  auto walks = std::make_shared<DispatchGroup>();
+  auto whole = std::make_shared<DispatchGroup>();
   AccessibilityReader& reader = reader_;
   for (ProcessID pid : pids) {
-    scan->walks.enter();
-    scan->whole.enter();
-    axQueue_->async([scan, pid, &reader] {
+    walks->enter();
+    whole->enter();
+    axQueue_->async([collector, walks, whole, pid, &reader] {
       auto nodes = reader.collectTextNodes(pid, walkNodeBudget, walkTimeBudget);
       {
-        std::lock_guard guard(scan->lock);
-        scan->nodes.insert(scan->nodes.end(), std::make_move_iterator(nodes.begin()),
-                           std::make_move_iterator(nodes.end()));
+        std::lock_guard guard(collector->lock);
+        collector->nodes.insert(collector->nodes.end(), std::make_move_iterator(nodes.begin()),
+                                std::make_move_iterator(nodes.end()));
       }
-      scan->walks.leave();
-      scan->whole.leave();
+      walks->leave();
+      whole->leave();
     });
   }
 
   Liveness weak = liveness();
-  scan->walks.notify(mainQueue(), [this, weak, scan, token, startTime, windows] {
+  DispatchQueue& main = mainQueue();
+  walks->notify(main, [this, weak, collector, token, startTime, windows] {
     if (weak.expired()) return;
     std::vector<AXNode> nodes;
     {
-      std::lock_guard guard(scan->lock);
-      nodes = std::move(scan->nodes);
+      std::lock_guard guard(collector->lock);
+      nodes = std::move(collector->nodes);
     }
     applyTextNodes(token, std::move(nodes), startTime, windows);
   });
 
-  scan->whole.enter();
-  DispatchQueue& main = mainQueue();
+  whole->enter();
   screenReader_.recognizeScreens(
-      [this, weak, scan, token, startTime, &main](std::vector<OCRLine> lines) {
+      [this, weak, whole, token, startTime, &main](std::vector<OCRLine> lines) {
         // The completion may come from any thread; the lines are applied before the scan counts as
         // done.
-        main.async([this, weak, scan, token, startTime, lines = std::move(lines)]() mutable {
+        main.async([this, weak, whole, token, startTime, lines = std::move(lines)]() mutable {
           if (!weak.expired()) applyRecognisedLines(token, std::move(lines), startTime);
-          scan->whole.leave();
+          whole->leave();
         });
       });
-  scan->whole.notify(main, [this, weak, token] {
+  whole->notify(main, [this, weak, token] {
     if (!weak.expired()) scanFinished(token);
   });
 }
