@@ -1,0 +1,315 @@
+#include "backends/linux/TesseractRecognizer.h"
+
+#include <dlfcn.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <thread>
+#include <utility>
+
+namespace tarvolen::linux_backend {
+
+namespace {
+
+// One recognised symbol: its bytes in the line's text and its ink box in pixels of the given image.
+struct Symbol {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class TesseractCandidate final : public TextCandidate {
+ public:
+  TesseractCandidate(std::string text, std::vector<Symbol> symbols, double lineTop,
+                     double lineBottom, double imageWidth, double imageHeight)
+      : text_(std::move(text)),
+        symbols_(std::move(symbols)),
+        lineTop_(lineTop),
+        lineBottom_(lineBottom),
+        imageWidth_(imageWidth),
+        imageHeight_(imageHeight) {}
+
+  const std::string& string() const override { return text_; }
+
+  std::optional<Rect> boundingBox(TextRange range) const override {
+    if (range.begin >= range.end || range.end > text_.size()) return std::nullopt;
+    bool found = false;
+    double left = 0, right = 0;
+    // Boxes hug the ink; the line's height keeps a hit as tall as its neighbours.
+    double top = lineTop_, bottom = lineBottom_;
+    for (const auto& s : symbols_) {
+      if (s.end <= range.begin || s.begin >= range.end) continue;
+      left = found ? std::min(left, s.left) : s.left;
+      right = found ? std::max(right, s.right) : s.right;
+      top = std::min(top, s.top);
+      bottom = std::max(bottom, s.bottom);
+      found = true;
+    }
+    if (!found) return std::nullopt;
+    return Rect(left / imageWidth_, 1 - bottom / imageHeight_, (right - left) / imageWidth_,
+                (bottom - top) / imageHeight_);
+  }
+
+ private:
+  std::string text_;
+  std::vector<Symbol> symbols_;
+  double lineTop_, lineBottom_;
+  double imageWidth_, imageHeight_;
+};
+
+struct Gray {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+Gray toGray(const Image& image) {
+  Gray gray{image.width, image.height, {}};
+  gray.pixels.resize(static_cast<std::size_t>(image.width) *
+                     static_cast<std::size_t>(image.height));
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * image.bytesPerRow;
+    std::uint8_t* out = gray.pixels.data() + static_cast<std::size_t>(y) * image.width;
+    if (image.format == Image::Format::gray8) {
+      std::copy(row, row + image.width, out);
+      continue;
+    }
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+      out[x] = static_cast<std::uint8_t>((77u * p[0] + 150u * p[1] + 29u * p[2] + 128u) >> 8);
+    }
+  }
+  return gray;
+}
+
+// Bilinear enlargement (or reduction) to ⌊size × scale⌋.
+Gray scaled(const Gray& source, double scale) {
+  if (scale == 1) return source;
+  Gray out;
+  out.width = std::max(1, static_cast<int>(source.width * scale));
+  out.height = std::max(1, static_cast<int>(source.height * scale));
+  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  // Source positions of each column in 16.16 fixed point, sampled at pixel centres.
+  std::vector<int> x0(static_cast<std::size_t>(out.width)), fx(static_cast<std::size_t>(out.width));
+  for (int x = 0; x < out.width; ++x) {
+    double sx = std::clamp((x + 0.5) / scale - 0.5, 0.0, source.width - 1.0);
+    x0[static_cast<std::size_t>(x)] = std::min(static_cast<int>(sx), source.width - 1);
+    fx[static_cast<std::size_t>(x)] =
+        static_cast<int>((sx - x0[static_cast<std::size_t>(x)]) * 256);
+  }
+  for (int y = 0; y < out.height; ++y) {
+    double sy = std::clamp((y + 0.5) / scale - 0.5, 0.0, source.height - 1.0);
+    int y0 = std::min(static_cast<int>(sy), source.height - 1);
+    int y1 = std::min(y0 + 1, source.height - 1);
+    int fy = static_cast<int>((sy - y0) * 256);
+    const std::uint8_t* r0 = source.pixels.data() + static_cast<std::size_t>(y0) * source.width;
+    const std::uint8_t* r1 = source.pixels.data() + static_cast<std::size_t>(y1) * source.width;
+    std::uint8_t* o = out.pixels.data() + static_cast<std::size_t>(y) * out.width;
+    for (int x = 0; x < out.width; ++x) {
+      int a = x0[static_cast<std::size_t>(x)];
+      int b = std::min(a + 1, source.width - 1);
+      int f = fx[static_cast<std::size_t>(x)];
+      int top = r0[a] * (256 - f) + r0[b] * f;
+      int bottom = r1[a] * (256 - f) + r1[b] * f;
+      o[x] = static_cast<std::uint8_t>((top * (256 - fy) + bottom * fy + (1 << 15)) >> 16);
+    }
+  }
+  return out;
+}
+
+struct Band {
+  int top = 0, bottom = 0;        // rows handed to the recogniser
+  int ownTop = 0, ownBottom = 0;  // lines centred here belong to this band
+};
+
+std::vector<Band> planBands(int height, int wanted, int overlap) {
+  // A band shorter than twice its overlap would mostly recognise its neighbours' rows.
+  int count = std::max(1, std::min(wanted, height / std::max(1, 2 * overlap)));
+  std::vector<Band> bands;
+  for (int i = 0; i < count; ++i) {
+    Band b;
+    b.ownTop = static_cast<int>(static_cast<std::int64_t>(height) * i / count);
+    b.ownBottom = static_cast<int>(static_cast<std::int64_t>(height) * (i + 1) / count);
+    b.top = i == 0 ? 0 : std::max(0, b.ownTop - overlap);
+    b.bottom = i == count - 1 ? height : std::min(height, b.ownBottom + overlap);
+    bands.push_back(b);
+  }
+  return bands;
+}
+
+// OpenMP reads OMP_THREAD_LIMIT when it is loaded, which is before any constructor of ours runs;
+// the setenv covers programs that load Tesseract later, this covers the rest: with no active levels
+// allowed, every parallel region inside Tesseract runs on the calling thread. Looked up at run time
+// because Tesseract may be built without OpenMP.
+void keepOpenMPOnThisThread() {
+  using SetLevels = void (*)(int);
+  static auto setLevels =
+      reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+  if (setLevels) setLevels(0);
+}
+
+std::string utf8(const char* text) { return text ? std::string(text) : std::string(); }
+
+bool isBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+}  // namespace
+
+struct TesseractRecognizer::Engine {
+  std::string key;
+  tesseract::TessBaseAPI api;
+};
+
+TesseractRecognizer::TesseractRecognizer(TesseractOptions options) : options_(std::move(options)) {
+  // One thread per recogniser: OpenMP teams inside Tesseract make a single recognition slower.
+  setenv("OMP_THREAD_LIMIT", "1", 1);
+}
+
+TesseractRecognizer::~TesseractRecognizer() = default;
+
+std::string TesseractRecognizer::tesseractLanguages(const std::vector<std::string>& languages) {
+  static const std::map<std::string, std::string> codes{{"tr", "tur"}, {"en", "eng"}};
+  std::string result;
+  for (const auto& tag : languages) {
+    auto primary = tag.substr(0, tag.find_first_of("-_"));
+    std::transform(primary.begin(), primary.end(), primary.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto it = codes.find(primary);
+    if (it == codes.end()) continue;
+    if (("+" + result + "+").find("+" + it->second + "+") != std::string::npos) continue;
+    result += (result.empty() ? "" : "+") + it->second;
+  }
+  return result.empty() ? "eng" : result;
+}
+
+std::unique_ptr<TesseractRecognizer::Engine> TesseractRecognizer::acquire(const std::string& key) {
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+      if ((*it)->key != key) continue;
+      auto engine = std::move(*it);
+      idle_.erase(it);
+      return engine;
+    }
+  }
+  auto engine = std::make_unique<Engine>();
+  engine->key = key;
+  auto languages = key.substr(0, key.find(' '));
+  bool correction = key.find(" nocorrection") == std::string::npos;
+  std::vector<std::string> names{"debug_file"};
+  std::vector<std::string> values{"/dev/null"};  // Tesseract's own messages are not ours to print
+  if (!correction) {
+    for (const char* dawg : {"load_system_dawg", "load_freq_dawg"}) {
+      names.emplace_back(dawg);
+      values.emplace_back("0");
+    }
+  }
+  std::vector<std::string> noConfigs;
+  if (engine->api.Init(options_.dataPath.empty() ? nullptr : options_.dataPath.c_str(),
+                       languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
+                       false) != 0)
+    return nullptr;
+  engine->api.SetPageSegMode(static_cast<tesseract::PageSegMode>(options_.pageSegmentationMode));
+  for (const auto& [name, value] : options_.variables)
+    engine->api.SetVariable(name.c_str(), value.c_str());
+  return engine;
+}
+
+void TesseractRecognizer::release(std::unique_ptr<Engine> engine) {
+  if (!engine) return;
+  engine->api.Clear();  // drops the image copy: screenshots are kept no longer than needed
+  std::lock_guard lock(mutex_);
+  idle_.push_back(std::move(engine));
+}
+
+std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize(
+    const Image& image, const TextRecognitionRequest& request) {
+  if (!image.isValid()) return {};
+  double scale = request.recognitionLevel == RecognitionLevel::fast ? 1 : options_.scale;
+  if (!(scale > 0)) scale = 1;
+  std::string key = tesseractLanguages(request.recognitionLanguages) +
+                    (request.usesLanguageCorrection ? "" : " nocorrection");
+
+  Gray page = scaled(toGray(image), scale);
+  int recognizers = options_.parallelRecognizers > 0
+                        ? options_.parallelRecognizers
+                        : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  auto bands = planBands(page.height, recognizers * std::max(1, options_.bandsPerRecognizer),
+                         static_cast<int>(std::lround(options_.bandOverlap * scale)));
+  std::vector<std::vector<std::shared_ptr<const TextCandidate>>> found(bands.size());
+  const double imageWidth = image.width, imageHeight = image.height;
+
+  auto recognizeBand = [&](Engine& engine, std::size_t index) {
+    const Band& band = bands[index];
+    auto& api = engine.api;
+    api.SetImage(page.pixels.data() + static_cast<std::size_t>(band.top) * page.width, page.width,
+                 band.bottom - band.top, 1, page.width);
+    api.SetSourceResolution(static_cast<int>(std::lround(96 * scale)));
+    if (api.Recognize(nullptr) != 0) return;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it) return;
+    auto toX = [&](int x) { return std::clamp(x / scale, 0.0, imageWidth); };
+    auto toY = [&](int y) { return std::clamp((y + band.top) / scale, 0.0, imageHeight); };
+    constexpr auto line = tesseract::RIL_TEXTLINE;
+    constexpr auto symbol = tesseract::RIL_SYMBOL;
+    bool more = !it->Empty(symbol);
+    while (more) {
+      int l = 0, t = 0, r = 0, b = 0;
+      bool hasLineBox = it->BoundingBox(line, &l, &t, &r, &b);
+      int centre = band.top + (t + b) / 2;
+      bool mine = hasLineBox && centre >= band.ownTop && centre < band.ownBottom;
+      std::string text;
+      std::vector<Symbol> symbols;
+      while (true) {
+        if (mine) {
+          if (it->IsAtBeginningOf(tesseract::RIL_WORD) && !text.empty()) text += ' ';
+          std::unique_ptr<char[]> chars(it->GetUTF8Text(symbol));
+          int sl = 0, st = 0, sr = 0, sb = 0;
+          std::string s = utf8(chars.get());
+          if (!s.empty() && it->BoundingBox(symbol, &sl, &st, &sr, &sb)) {
+            symbols.push_back(
+                Symbol{text.size(), text.size() + s.size(), toX(sl), toY(st), toX(sr), toY(sb)});
+            text += s;
+          }
+        }
+        bool last = it->IsAtFinalElement(line, symbol);
+        more = it->Next(symbol);
+        if (last || !more) break;
+      }
+      if (!mine || isBlank(text)) continue;
+      found[index].push_back(std::make_shared<TesseractCandidate>(
+          std::move(text), std::move(symbols), toY(t), toY(b), imageWidth, imageHeight));
+    }
+  };
+
+  std::size_t workers = std::min(bands.size(), static_cast<std::size_t>(recognizers));
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    keepOpenMPOnThisThread();
+    auto engine = acquire(key);
+    if (!engine) return;
+    for (std::size_t i; (i = next.fetch_add(1)) < bands.size();) recognizeBand(*engine, i);
+    release(std::move(engine));
+  };
+  if (workers <= 1) {
+    work();
+  } else {
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
+    for (auto& t : threads) t.join();
+  }
+
+  std::vector<std::shared_ptr<const TextCandidate>> candidates;
+  for (auto& band : found)
+    for (auto& c : band) candidates.push_back(std::move(c));
+  return candidates;
+}
+
+}  // namespace tarvolen::linux_backend

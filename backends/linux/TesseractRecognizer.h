@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/TextRecognizer.h"
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace tarvolen::linux_backend {
+
+// How a screenshot is recognised; the defaults were chosen by measurement
+// (bench/recognition_bench).
+struct TesseractOptions {
+  double scale = 2;  // small interface text needs about twice its size
+  int pageSegmentationMode =
+      11;  // sparse text: windows side by side are not merged into one column
+  // Recognisers run side by side on horizontal bands of the image; 0 means one per core, up to 8.
+  int parallelRecognizers = 0;
+  int bandsPerRecognizer = 1;
+  // Bands overlap by this many pixels of the original image, more than the tallest line to keep.
+  int bandOverlap = 32;
+  std::string dataPath;  // empty: the installed language data
+  // Further Tesseract variables, set on every engine after it is initialised.
+  std::vector<std::pair<std::string, std::string>> variables;
+  bool operator==(const TesseractOptions&) const = default;
+};
+
+// Text recognition with Tesseract's LSTM engine. Every line becomes a candidate whose character
+// ranges are boxed by the union of their symbols' boxes, grown to the line's height, in the
+// coordinates of the image given (whatever scaling and banding happened inside).
+class TesseractRecognizer final : public TextRecognizer {
+ public:
+  explicit TesseractRecognizer(TesseractOptions options = {});
+  ~TesseractRecognizer() override;
+
+  std::vector<std::shared_ptr<const TextCandidate>> recognize(
+      const Image& image, const TextRecognitionRequest& request) override;
+
+  // "tr-TR", "en-US" → "tur+eng"; languages without data are left out, none gives "eng".
+  static std::string tesseractLanguages(const std::vector<std::string>& languages);
+
+  const TesseractOptions& options() const { return options_; }
+
+ private:
+  struct Engine;
+  std::unique_ptr<Engine> acquire(const std::string& languages);
+  void release(std::unique_ptr<Engine> engine);
+
+  TesseractOptions options_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Engine>> idle_;  // initialising costs 0.2 s, so engines are kept
+};
+
+}  // namespace tarvolen::linux_backend

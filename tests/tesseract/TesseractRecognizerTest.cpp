@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "backends/linux/TesseractRecognizer.h"
+#include "tests/tesseract/TextScene.h"
+
+namespace tarvolen {
+namespace {
+
+using linux_backend::TesseractOptions;
+using linux_backend::TesseractRecognizer;
+using testing::Colour;
+using testing::TextScene;
+
+const TextRecognitionRequest request{RecognitionLevel::accurate, {"tr-TR", "en-US"}, true, 1};
+const Colour paper{245, 245, 245}, ink{30, 30, 30}, night{36, 38, 44}, chalk{235, 235, 235};
+
+TesseractOptions withRecognizers(int n) {
+  TesseractOptions options;
+  options.parallelRecognizers = n;
+  return options;
+}
+
+// One recogniser for all tests: engines are costly to start and meant to be reused.
+TesseractRecognizer& recognizer() {
+  static TesseractRecognizer r(withRecognizers(2));
+  return r;
+}
+
+Rect pixels(const Rect& normalised, const Image& image) {
+  return Rect(normalised.minX() * image.width, (1 - normalised.maxY()) * image.height,
+              normalised.width() * image.width, normalised.height() * image.height);
+}
+
+TEST(TesseractRecognizer, MapsLanguageTagsToItsData) {
+  struct Case {
+    std::vector<std::string> tags;
+    std::string expected;
+  };
+  for (const auto& c : std::vector<Case>{{{"tr-TR", "en-US"}, "tur+eng"},
+                                         {{"en-GB"}, "eng"},
+                                         {{"TR", "tr_TR", "en"}, "tur+eng"},
+                                         {{"xx-YY", "tr-TR"}, "tur"},
+                                         {{}, "eng"}})
+    EXPECT_EQ(TesseractRecognizer::tesseractLanguages(c.tags), c.expected);
+}
+
+TEST(TesseractRecognizer, ReadsTurkishAndEnglishInSeveralFontsSizesAndPolarities) {
+  struct Style {
+    std::string font;
+    int size;
+    bool dark;
+  };
+  std::vector<Style> styles;
+  for (const auto& font : TextScene::fontFiles())
+    for (int size : {11, 13, 16, 20}) styles.push_back({font, size, size % 2 == 1});
+  int words = 0, exact = 0;
+  for (const auto& style : styles) {
+    SCOPED_TRACE(style.font + " " + std::to_string(style.size) + (style.dark ? " dark" : ""));
+    TextScene scene(760, 120, style.dark ? night : paper);
+    Colour colour = style.dark ? chalk : ink;
+    scene.draw(24, 20, "İstanbul Işık Çağrı Şişli", style.font, style.size, colour);
+    scene.draw(24, 70, "Open the network settings", style.font, style.size, colour);
+    auto score = scene.score(recognizer().recognize(scene.image(), request));
+    EXPECT_EQ(score.found, score.words);
+    EXPECT_EQ(score.repeated, 0);
+    words += score.words;
+    exact += score.exact;
+    for (const auto& miss : score.misses) ADD_FAILURE() << "not exact: " << miss;
+  }
+  EXPECT_GE(exact, words * 97 / 100);
+}
+
+TEST(TesseractRecognizer, BoxesACharacterRangeOnTheDrawnCharacters) {
+  for (bool dark : {false, true}) {
+    TextScene scene(900, 200, dark ? night : paper);
+    scene.draw(130, 70, "Çağrı İstanbul merkezi", "dejavu/DejaVuSans.ttf", 15, dark ? chalk : ink);
+    Image image = scene.image();
+    auto lines = recognizer().recognize(image, request);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& text = lines[0]->string();
+    ASSERT_EQ(text, "Çağrı İstanbul merkezi");
+
+    // "stan": İ is two bytes, so bytes [11, 15) of the line, characters 1 … 4 of the word.
+    const auto& word = scene.words()[1];
+    auto at = text.find("stan");
+    auto box = lines[0]->boundingBox(TextRange{at, at + 4});
+    ASSERT_TRUE(box);
+    Rect b = pixels(*box, image);
+    EXPECT_NEAR(b.minX(), word.characters[1].minX(), 3);
+    EXPECT_NEAR(b.maxX(), word.characters[4].maxX(), 3);
+    // Grown to the line: as tall as the capitals and descenders around it, inside the line's
+    // height.
+    EXPECT_GE(b.minY(), word.box.minY() - 2);
+    EXPECT_LE(b.maxY(), word.box.maxY() + 2);
+    EXPECT_GE(b.height(), 0.6 * word.box.height());
+
+    // Whole words, the first starting the line.
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto& drawn = scene.words()[i];
+      auto begin = text.find(drawn.text);
+      auto wordBox = lines[0]->boundingBox(TextRange{begin, begin + drawn.text.size()});
+      ASSERT_TRUE(wordBox);
+      Rect w = pixels(*wordBox, image);
+      EXPECT_NEAR(w.minX(), drawn.box.minX(), 3) << drawn.text;
+      EXPECT_NEAR(w.maxX(), drawn.box.maxX(), 3) << drawn.text;
+    }
+    // The space between words has no ink of its own, and ranges outside the text have no box.
+    EXPECT_FALSE(lines[0]->boundingBox(TextRange{text.find(' '), text.find(' ') + 1}));
+    EXPECT_FALSE(lines[0]->boundingBox(TextRange{text.size(), text.size() + 1}));
+    EXPECT_FALSE(lines[0]->boundingBox(TextRange{3, 3}));
+  }
+}
+
+TEST(TesseractRecognizer, LinesAcrossBandEdgesAreReadOnceAndCompletely) {
+  // Many short lines from top to bottom, so that some straddle every band edge.
+  TextScene scene(640, 1000, paper);
+  static const std::vector<std::string> words{"Dosya",   "Düzen", "Görünüm", "Yardım", "Pencere",
+                                              "Ayarlar", "İleti", "Klasör",  "Belge"};
+  std::size_t n = 0;
+  for (double y = 8; y < 980; y += 19, ++n)
+    scene.draw(20 + static_cast<double>(n % 3) * 150, y,
+               words[n % words.size()] + " " + words[(n + 4) % words.size()],
+               "liberation/LiberationSans-Regular.ttf", 13, ink);
+  for (int recognizers : {1, 3, 4}) {
+    TesseractRecognizer banded(withRecognizers(recognizers));
+    auto lines = banded.recognize(scene.image(), request);
+    auto score = scene.score(lines);
+    EXPECT_EQ(score.found, score.words) << recognizers;
+    EXPECT_EQ(score.repeated, 0) << recognizers;
+    EXPECT_EQ(lines.size(), n) << recognizers;
+  }
+}
+
+TEST(TesseractRecognizer, BlankPicturesAndBordersGiveNoLines) {
+  TextScene empty(800, 600, paper);
+  EXPECT_TRUE(recognizer().recognize(empty.image(), request).empty());
+
+  // Window frames alone: segmentation may see lines there, but never with text.
+  TextScene frames(800, 600, paper);
+  frames.fill(Rect(40, 40, 700, 2), ink);
+  frames.fill(Rect(40, 40, 2, 500), ink);
+  frames.fill(Rect(100, 300, 600, 1), Colour{120, 120, 120});
+  for (const auto& line : recognizer().recognize(frames.image(), request))
+    EXPECT_NE(line->string().find_first_not_of(' '), std::string::npos);
+
+  EXPECT_TRUE(recognizer().recognize(Image{}, request).empty());
+}
+
+}  // namespace
+}  // namespace tarvolen
