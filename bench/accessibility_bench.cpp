@@ -4,12 +4,15 @@
 //   done: the difference is the walk's own cost per element;
 // - `matchTextNodes` over the 20,000 text nodes with 200 occurrences of the query (each boxed
 // through
-//   one bounds request), against `findOccurrences` over the same values alone.
+//   one bounds request), against `findOccurrences` over the same values alone;
+// - `removeDuplicateMatches` over 5,000 hits, against comparing every pair.
 //
 // Prints the times and the ratios ours / baseline after the table.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -131,10 +134,45 @@ void baselineFindOccurrences(benchmark::State& state) {
   }
 }
 
+// A short query in a long document: thousands of word boxes, some frame boxes around them.
+std::vector<Match> manyHits() {
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> x(0, 1500), line(0, 400);
+  std::vector<Match> hits;
+  for (int i = 0; i < 5000; ++i) {
+    Match m;
+    double y = std::floor(line(rng)) * 20;
+    m.rect = i % 50 == 0 ? Rect(0, y, 1600, 18) : Rect(x(rng), y + 2, 30, 14);
+    hits.push_back(m);
+  }
+  return hits;
+}
+
+void deduplicate(benchmark::State& state) {
+  auto hits = manyHits();
+  for (auto _ : state) benchmark::DoNotOptimize(removeDuplicateMatches(hits).size());
+}
+
+// Every pair compared, as the rule reads.
+void baselineAllPairs(benchmark::State& state) {
+  auto hits = manyHits();
+  for (auto _ : state) {
+    std::size_t kept = 0;
+    for (auto& m : hits)
+      kept += std::none_of(hits.begin(), hits.end(), [&](const Match& o) {
+        return &o != &m && !(o.rect == m.rect) && m.rect.contains(o.rect) &&
+               o.isOffscreen == m.isOffscreen;
+      });
+    benchmark::DoNotOptimize(kept);
+  }
+}
+
 BENCHMARK(walk)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineFakeReads)->Unit(benchmark::kMillisecond);
 BENCHMARK(match)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineFindOccurrences)->Unit(benchmark::kMillisecond);
+BENCHMARK(deduplicate)->Unit(benchmark::kMillisecond);
+BENCHMARK(baselineAllPairs)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time so the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -179,6 +217,11 @@ int main(int argc, char** argv) {
         "  (%.2fx)\n  per node: %.0f ns against %.0f ns\n",
         texts, desktop().textCount / occurrenceEvery, matched, plain, matched / plain,
         matched * 1e6 / texts, plain * 1e6 / texts);
+  auto dedup = time("deduplicate"), pairs = time("baselineAllPairs");
+  if (dedup > 0 && pairs > 0)
+    std::printf(
+        "removeDuplicateMatches of 5000 hits (ms): %.2f  every pair compared %.2f  (%.3fx)\n",
+        dedup, pairs, dedup / pairs);
   benchmark::Shutdown();
   return 0;
 }

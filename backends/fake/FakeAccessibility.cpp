@@ -305,6 +305,10 @@ AXError FakeAccessibility::performAction(const AXElement& element, const std::st
   auto* e = resolve(element);
   if (!e) return AXError::illegalArgument;
   if (!e->alive_) return AXError::invalidUIElement;
+  if (e->timeOuts_.count(action)) {
+    clock_.sleep(timeoutFor(*e));
+    return AXError::cannotComplete;
+  }
   auto it = e->actions_.find(action);
   if (it == e->actions_.end()) return AXError::actionUnsupported;
   auto [result, effect] = it->second;

@@ -50,10 +50,11 @@ class FakeElement : public std::enable_shared_from_this<FakeElement> {
   FakeElement& contentSize(Size s) { return set(kAXContentSizeAttribute, s); }
   FakeElement& disclosing(bool d) { return set(kAXDisclosingAttribute, d); }
 
-  // Every read of the attribute answers this error.
+  // Every read and write of the attribute answers this error.
   FakeElement& fail(const std::string& attribute, AXError error = AXError::failure);
-  // Every read of the attribute costs the messaging time-out on the clock and answers
-  // "cannotComplete"; inside a several-attribute request the whole request times out.
+  // Every read or write of the attribute, or performing the action of that name, costs the
+  // messaging time-out on the clock and answers "cannotComplete"; inside a several-attribute
+  // request the whole request times out.
   FakeElement& timeOut(const std::string& attribute);
   // The several-attribute request fails as a whole (an empty list), costing nothing.
   FakeElement& failMultiple();

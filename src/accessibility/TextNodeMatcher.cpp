@@ -1,6 +1,7 @@
 #include "accessibility/TextNodeMatcher.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <unordered_set>
@@ -78,21 +79,54 @@ std::vector<Match> matchTextNodes(Accessibility& ax, const FoldedQuery& query,
 }
 
 std::vector<Match> removeDuplicateMatches(const std::vector<Match>& matches) {
-  std::vector<Match> unique;
+  std::vector<const Match*> unique;
   unique.reserve(matches.size());
   std::unordered_set<Rect, RectNumbersHash, RectNumbersEqual> seen;
   for (auto& m : matches)
-    if (seen.insert(m.rect).second) unique.push_back(m);
+    if (seen.insert(m.rect).second) unique.push_back(&m);
+
+  // Every hit is compared with every other only where they can meet: sorted by top edge, a hit can
+  // only enclose hits whose top lies within its own vertical extent. Same result as comparing all
+  // pairs, without the quadratic cost on thousands of hits in a long document.
+  struct Extent {
+    double minX, minY, maxX, maxY;
+  };
+  std::vector<Extent> extents;
+  extents.reserve(unique.size());
+  std::vector<std::size_t> byTop;
+  for (std::size_t i = 0; i < unique.size(); ++i) {
+    const Rect& r = unique[i]->rect;
+    extents.push_back({r.minX(), r.minY(), r.maxX(), r.maxY()});
+    const Extent& e = extents.back();
+    // Null and not-a-number rectangles neither contain nor are contained.
+    bool comparable = !r.isNull() && !std::isnan(e.minX) && !std::isnan(e.minY) &&
+                      !std::isnan(e.maxX) && !std::isnan(e.maxY);
+    if (comparable) byTop.push_back(i);
+  }
+  std::sort(byTop.begin(), byTop.end(),
+            [&](std::size_t a, std::size_t b) { return extents[a].minY < extents[b].minY; });
+
+  std::vector<bool> dropped(unique.size(), false);
+  for (std::size_t k = 0; k < byTop.size(); ++k) {
+    std::size_t mi = byTop[k];
+    const Extent& m = extents[mi];
+    auto first = std::lower_bound(byTop.begin(), byTop.end(), m.minY,
+                                  [&](std::size_t i, double top) { return extents[i].minY < top; });
+    for (auto it = first; it != byTop.end() && extents[*it].minY <= m.maxY; ++it) {
+      const Extent& o = extents[*it];
+      if (*it == mi || unique[*it]->isOffscreen != unique[mi]->isOffscreen) continue;
+      if (o.minX >= m.minX && o.maxX <= m.maxX && o.maxY <= m.maxY &&
+          !sameNumbers(unique[*it]->rect, unique[mi]->rect)) {
+        dropped[mi] = true;
+        break;
+      }
+    }
+  }
 
   std::vector<Match> kept;
   kept.reserve(unique.size());
-  for (auto& m : unique) {
-    bool enclosesAnother = std::any_of(unique.begin(), unique.end(), [&](const Match& o) {
-      return o.isOffscreen == m.isOffscreen && !sameNumbers(o.rect, m.rect) &&
-             m.rect.contains(o.rect);
-    });
-    if (!enclosesAnother) kept.push_back(m);
-  }
+  for (std::size_t i = 0; i < unique.size(); ++i)
+    if (!dropped[i]) kept.push_back(*unique[i]);
   return kept;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,45 @@ TEST(RemoveDuplicateMatches, KeepsTheFirstOfIdenticalBoxesAndDropsEnclosingOnes)
   // 1 and 4 both enclose something in the complete list, so both go even though 4 is dropped too;
   // 6 encloses 7 but their off-screen states differ.
   EXPECT_EQ(tags, (std::vector<int>{2, 5, 6, 7}));
+}
+
+// The rule as stated: exact duplicates first, then every pair of the remaining hits.
+std::vector<Match> allPairsReference(const std::vector<Match>& hits) {
+  auto same = [](const Rect& a, const Rect& b) {
+    return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
+           a.size.height == b.size.height;
+  };
+  std::vector<Match> unique;
+  for (auto& m : hits)
+    if (std::none_of(unique.begin(), unique.end(), [&](auto& u) { return same(u.rect, m.rect); }))
+      unique.push_back(m);
+  std::vector<Match> kept;
+  for (auto& m : unique)
+    if (std::none_of(unique.begin(), unique.end(), [&](auto& o) {
+          return &o != &m && !same(o.rect, m.rect) && m.rect.contains(o.rect) &&
+                 o.isOffscreen == m.isOffscreen;
+        }))
+      kept.push_back(m);
+  return kept;
+}
+
+TEST(RemoveDuplicateMatches, AgreesWithComparingEveryPair) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> coord(-3, 12), extent(-4, 10), flag(0, 9);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<Match> hits;
+    for (int i = 0; i < 200; ++i) {
+      int f = flag(rng);
+      Rect r = f == 0 ? Rect::null() : Rect(coord(rng), coord(rng), extent(rng), extent(rng));
+      if (f == 1) r.size.height = std::nan("");
+      if (f == 3) r.origin.y = std::nan("");
+      hits.push_back(boxed(r, f % 2 == 0, i));
+    }
+    auto expected = allPairsReference(hits);
+    auto kept = removeDuplicateMatches(hits);
+    ASSERT_EQ(kept.size(), expected.size()) << "round " << round;
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].pid, expected[i].pid);
+  }
 }
 
 }  // namespace
