@@ -156,6 +156,28 @@ TEST_F(ScanTest, RescanStartsWhenScrollingHasBeenQuietFor300ms) {
   EXPECT_EQ(reader.walks.size(), walks + 1);
 }
 
+TEST_F(ScanTest, OverlayWaitsForAPassOverTextCapturedAfterTheScroll) {
+  answer("ab", {axHit(Rect(10, 10, 20, 10), 1)});
+  fc().setQuery("ab");
+  fc().open();
+  finishScan();
+  runtime.advance(0.1);
+  ASSERT_TRUE(overlay->visible);
+
+  monitors.scroll();
+  runtime.advance(0.3);  // the settle rescan has walked, but its recognition is still out
+  EXPECT_EQ(fc().axTakenAt(), runtime.now());
+  EXPECT_LT(fc().ocrTakenAt(), fc().lastScrollAt());
+  EXPECT_FALSE(overlay->visible);
+  fc().performSearch();
+  runtime.runUntilIdle();
+  EXPECT_FALSE(overlay->visible);
+
+  ASSERT_TRUE(screenReader.deliver({}));
+  runtime.runUntilIdle();
+  EXPECT_TRUE(overlay->visible);
+}
+
 TEST_F(ScanTest, SettledScrollAfterCloseDoesNotScan) {
   fc().open();
   finishScan();

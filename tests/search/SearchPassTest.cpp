@@ -65,6 +65,17 @@ TEST_F(SearchPassTest, PassForAnOutdatedQueryIsDiscarded) {
   EXPECT_EQ(fc().currentIndex(), std::nullopt);
 }
 
+TEST_F(SearchPassTest, PassOfAClosedSessionIsDiscarded) {
+  answer("ab", {axHit(Rect(10, 10, 20, 10), 1)});
+  fc().setQuery("ab");
+  fc().performSearch();
+  fc().close();
+  auto updates = overlay->updates.size();
+  runtime.runUntilIdle();
+  EXPECT_TRUE(fc().matches().empty());
+  EXPECT_EQ(overlay->updates.size(), updates);
+}
+
 TEST_F(SearchPassTest, FirstOnScreenHitBecomesCurrent) {
   answer("ab", {axHit(Rect(10, -500, 20, 10), 1, false, true), axHit(Rect(10, 10, 20, 10), 2)});
   search("ab");
