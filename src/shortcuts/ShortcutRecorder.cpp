@@ -105,8 +105,11 @@ void ShortcutRecorder::handleKey(const KeyEvent& event) {
   }
   std::string name;
   if (event.charactersIgnoringModifiers) name = upperCased(*event.charactersIgnoringModifiers);
-  if (name.empty()) name = "#" + std::to_string(code);
-  binding_.set(HotKey{code, flags, modifierSymbols(flags) + name});
+  // Appends rather than operator+: GCC 12 warns falsely (-Wrestrict) on that form at -O3.
+  if (name.empty()) name.append("#").append(std::to_string(code));
+  std::string display = modifierSymbols(flags);
+  display += name;
+  binding_.set(HotKey{code, flags, std::move(display)});
   stop();
 }
 
