@@ -53,10 +53,12 @@ std::string_view foldedCharacter(const FoldedText& text, std::size_t k) {
 
 SettingsItemTable::SettingsItemTable(std::vector<SettingsItem> items) : items_(std::move(items)) {
   starts_.reserve(items_.size() + 1);
+  multiByte_.reserve(items_.size());
   for (const auto& item : items_) {
     starts_.push_back(static_cast<std::uint32_t>(joined_.size()));
     joined_ += item.folded.folded;
     joined_ += '\0';
+    multiByte_.push_back(!item.folded.foldedStarts.empty());
   }
   starts_.push_back(static_cast<std::uint32_t>(joined_.size()));
 }
@@ -79,18 +81,17 @@ void SettingsItemTable::findLeftmost(const FoldedQuery& query,
     if (hit == nullptr) break;
     auto p = static_cast<std::size_t>(static_cast<const char*>(hit) - all.data());
     while (starts_[item + 1] <= p) ++item;
-    const auto& folded = items_[item].folded;
     std::size_t local = p - starts_[item];
     std::size_t next = starts_[item + 1];
-    if (local + needle.size() > folded.folded.size()) {
+    if (local + needle.size() >= next - starts_[item]) {
       at = next;  // runs into the separator
       continue;
     }
     // A byte match counts only where the item's characters line up with the query's one for one.
     std::size_t character = local;
     bool aligned = true;
-    if (!folded.foldedStarts.empty()) {
-      const auto& s = folded.foldedStarts;
+    if (multiByte_[item]) {
+      const auto& s = items_[item].folded.foldedStarts;
       auto it = std::lower_bound(s.begin(), s.end(), local);
       character = static_cast<std::size_t>(it - s.begin());
       aligned = it != s.end() && *it == local && character + query.size() < s.size();

@@ -34,6 +34,8 @@ class SettingsItemTable {
   std::vector<SettingsItem> items_;
   std::string joined_;                 // every item's folded text, each followed by a NUL
   std::vector<std::uint32_t> starts_;  // where each item's text starts in joined_, then the end
+  // Beside the items so that a scan touches them only for texts with characters of several bytes.
+  std::vector<std::uint8_t> multiByte_;
 };
 
 }  // namespace tarvolen
