@@ -133,9 +133,11 @@ TEST_F(SettingsSheetSearchTest, TextSearchStopsTwentyFourLevelsDown) {
   FakeElement* level = &detail;  // level 1
   for (int depth = 2; depth <= 30; ++depth) {
     level = &level->add("AXGroup");
-    level->title("seviye " + std::to_string(depth));
+    level->title(std::string("seviye ").append(std::to_string(depth)));
   }
-  auto query = [](int depth) { return foldQuery("seviye " + std::to_string(depth)); };
+  auto query = [](int depth) {
+    return foldQuery(std::string("seviye ").append(std::to_string(depth)));
+  };
   EXPECT_TRUE(containsText(ax, query(24), sheet.handle(), sidebar.handle(), 0));
   EXPECT_FALSE(containsText(ax, query(25), sheet.handle(), sidebar.handle(), 0));
   EXPECT_FALSE(containsText(ax, query(30), sheet.handle(), sidebar.handle(), 0));

@@ -160,7 +160,8 @@ TEST_F(TextNodeCollectorTest, WalksBreadthFirstAndStopsAtTheElementCap) {
 
 TEST_F(TextNodeCollectorTest, StopsWhenTheBudgetIsSpent) {
   window.title("W");
-  for (int i = 0; i < 5; ++i) window.add("AXStaticText").title("t" + std::to_string(i)).frame(kBox);
+  for (int i = 0; i < 5; ++i)
+    window.add("AXStaticText").title(std::string("t").append(std::to_string(i))).frame(kBox);
   ax.setRequestCost(0.1);
   // Window requests come before the budget; then three element requests fit into 0.25 s.
   EXPECT_EQ(titles(collect(20000, 0.25)), (std::vector<std::string>{"W", "t0", "t1"}));
