@@ -105,6 +105,19 @@ class FindPanel final : public FindPanelControl {
   explicit FindPanel(Dependencies deps);
   ~FindPanel() override;
 
+  // A panel whose keys drive `controller` (the search controller), owning the adapter.
+  template <class Controller>
+  static std::unique_ptr<FindPanel> forController(Controller& controller, PanelWindow& window,
+                                                  Screens& screens, Displays& displays,
+                                                  LocalKeyMonitors& keyMonitors,
+                                                  DispatchQueue& mainQueue) {
+    auto actions = std::make_unique<ControllerPanelActions<Controller>>(controller);
+    auto panel = std::make_unique<FindPanel>(
+        Dependencies{window, screens, displays, keyMonitors, mainQueue, *actions});
+    panel->ownedActions_ = std::move(actions);
+    return panel;
+  }
+
   // The bottom-left corner for a panel of that width: centred on the display under the pointer,
   // else on the main display, 60 points above the bottom of the usable area; nothing without a
   // display.
@@ -133,6 +146,7 @@ class FindPanel final : public FindPanelControl {
   LocalKeyMonitors& keyMonitors_;
   DispatchQueue& mainQueue_;
   FindPanelActions& actions_;
+  std::unique_ptr<FindPanelActions> ownedActions_;
   std::optional<LocalKeyMonitors::Token> keyMonitor_;
   std::shared_ptr<FindPanel*> self_ = std::make_shared<FindPanel*>(this);
 };

@@ -68,6 +68,8 @@ void ShortcutRecorder::start() {
   recording_ = true;
   setting_.isRecording = true;
   setting_.registerCurrent();
+  // A second start must not leave a monitor behind that would swallow every key for good.
+  if (monitor_) monitors_.removeMonitor(*monitor_);
   // Consumes every key while recording, so no window of the application sees it.
   monitor_ = monitors_.addKeyDownMonitor([this](const KeyEvent& event, WindowID) {
     handleKey(event);

@@ -4,13 +4,16 @@
 #include "backends/fake/FakeAccessibility.h"
 #include "backends/fake/FakeAccessibilityReader.h"
 #include "backends/fake/FakeDefaults.h"
+#include "backends/fake/FakeDisplays.h"
 #include "backends/fake/FakeEventMonitors.h"
 #include "backends/fake/FakeFindPanel.h"
 #include "backends/fake/FakeHighlightDisplay.h"
 #include "backends/fake/FakeHotKeyService.h"
 #include "backends/fake/FakeKeyTap.h"
+#include "backends/fake/FakeLocalKeyMonitors.h"
 #include "backends/fake/FakeMouseEvents.h"
 #include "backends/fake/FakeScreenReader.h"
+#include "backends/fake/FakeScreens.h"
 #include "backends/fake/FakeSettingsSearch.h"
 #include "backends/fake/FakeSound.h"
 #include "backends/fake/FakeSystemLog.h"
@@ -99,12 +102,62 @@ TEST_F(SessionWiringTest, TheShortcutOpensEarlyKeysTypeAndEscapeElsewhereCloses)
   EXPECT_FALSE(controller->isOpen());
 }
 
-TEST_F(SessionWiringTest, PanelKeysReachTheController) {
-  ControllerPanelActions<FindController> actions(*controller);
-  controller->open();
-  EXPECT_FALSE(actions.hasSelectedSettingsHit());
-  actions.close();
-  EXPECT_FALSE(controller->isOpen());
+// A panel window that is always ready to edit.
+class ReadyWindow final : public PanelWindow {
+ public:
+  WindowID windowID() override { return 5; }
+  Rect frame() override { return current; }
+  void setFrameOrigin(Point origin) override { current.origin = origin; }
+  void setFrame(Rect frame) override { current = frame; }
+  void makeKeyAndOrderFront() override { key = true; }
+  void orderOut() override { key = false; }
+  bool isKeyWindow() override { return key; }
+  bool isEditingText() override { return true; }
+  bool focusFirstEditableTextField() override { return true; }
+  void selectAllText() override {}
+  void moveCaretToEnd() override {}
+  Rect current{0, 0, 510, 48};
+  bool key = false;
+};
+
+TEST(SessionPanelWiringTest, ThePanelsKeysDriveTheController) {
+  fake::ManualRuntime runtime;
+  fake::FakeWindowServer windowServer;
+  fake::FakeWorkspace workspace;
+  fake::FakeEventMonitors monitors;
+  fake::FakeAccessibility accessibility{runtime.clock()};
+  fake::FakeMouseEvents mouse;
+  fake::FakeSound sound;
+  fake::FakeAccessibilityReader reader;
+  fake::FakeScreenReader screenReader;
+  fake::FakeSettingsSearch settings;
+  fake::FakeKeyTap tap;
+  fake::FakeScreens screens;
+  fake::FakeDisplays displays;
+  fake::FakeLocalKeyMonitors keyMonitors;
+  ReadyWindow window;
+  screens.list = {{1, Rect(0, 0, 1440, 900), Rect(0, 25, 1440, 850), 1}};
+  displays.mouse = {10, 10};
+  FindController controller(FindController::Dependencies{
+      runtime, windowServer, workspace, monitors, accessibility, mouse, sound, reader, screenReader,
+      settings,
+      [&](FindController& c) -> std::unique_ptr<FindPanelControl> {
+        return FindPanel::forController(c, window, screens, displays, keyMonitors,
+                                        runtime.mainQueue());
+      },
+      std::make_unique<fake::FakeHighlightDisplay>(), EarlyKeyCatcher::factory(tap, runtime)});
+
+  controller.open();
+  runtime.runUntilIdle();
+  EXPECT_EQ(window.current.origin, (Point{465, 85}));
+  EXPECT_TRUE(window.key);
+  ASSERT_EQ(keyMonitors.monitorCount(), 1u);
+
+  EXPECT_FALSE(keyMonitors.keyDown(KeyEvent{0, 0, "a", "a"}, 5)) << "letters go to the field";
+  EXPECT_TRUE(keyMonitors.keyDown(KeyEvent{kKeyEscape, 0, std::nullopt, std::nullopt}, 5));
+  EXPECT_FALSE(controller.isOpen());
+  EXPECT_FALSE(window.key);
+  EXPECT_EQ(keyMonitors.monitorCount(), 0u) << "closing from inside the monitor removes it";
 }
 
 }  // namespace

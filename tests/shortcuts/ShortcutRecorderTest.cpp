@@ -158,6 +158,15 @@ TEST_F(ShortcutRecorderTest, WithoutAMonitorASecondClickRestoresTheShortcut) {
   EXPECT_TRUE(searchShortcutRegistered(3, 0x1800));
 }
 
+TEST_F(ShortcutRecorderTest, StartingTwiceLeavesNoMonitorBehind) {
+  recorder.start();
+  recorder.start();
+  EXPECT_EQ(monitors.monitorCount(), 1u);
+  recorder.stop();
+  EXPECT_EQ(monitors.monitorCount(), 0u);
+  EXPECT_FALSE(monitors.keyDown(key(0, 0, "a"), 1)) << "keys reach the windows again";
+}
+
 TEST_F(ShortcutRecorderTest, LeavingTheScreenWhileRecordingRegistersThePreviousShortcut) {
   {
     ShortcutRecorder inWindow{setting.binding(), setting, monitors, sound, localization};
