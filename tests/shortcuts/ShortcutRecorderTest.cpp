@@ -4,18 +4,13 @@
 #include "backends/fake/FakeHotKeyService.h"
 #include "backends/fake/FakeLocalKeyMonitors.h"
 #include "backends/fake/FakeLocalization.h"
+#include "backends/fake/FakeSound.h"
 #include "backends/fake/FakeSystemLog.h"
 #include "backends/fake/ManualRuntime.h"
 #include "shortcuts/ShortcutRecorder.h"
 
 namespace tarvolen {
 namespace {
-
-class CountingSound final : public Sound {
- public:
-  void beep() override { ++beeps; }
-  int beeps = 0;
-};
 
 KeyEvent key(std::uint32_t code, std::uint64_t flags, std::optional<std::string> plain) {
   return KeyEvent{code, flags, plain, plain};
@@ -37,7 +32,7 @@ class ShortcutRecorderTest : public ::testing::Test {
   fake::FakeSystemLog log;
   fake::FakeLocalKeyMonitors monitors;
   fake::FakeLocalization localization;
-  CountingSound sound;
+  fake::FakeSound sound;
   HotKeyCenter center{service, runtime.mainQueue(), log};
   int toggles = 0;
   ShortcutSetting setting{defaults, center, [this] { ++toggles; }};
