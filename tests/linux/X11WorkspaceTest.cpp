@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "backends/linux/LinuxWorkspace.h"
+#include "tests/linux/X11TestWindow.h"
+
+namespace tarvolen::linux_backend {
+namespace {
+
+using testing::eventually;
+using testing::X11TestWindow;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(LinuxWorkspace, IdentifiesApplicationsByTheirExecutable) {
+  struct Case {
+    const char* executable;
+    const char* identifier;
+  } cases[] = {
+      {"/usr/lib/chromium/chromium", "org.chromium.Chromium"},
+      {"/opt/google/chrome/chrome", "com.google.Chrome"},
+      {"/opt/google/chrome-beta/chrome", "com.google.Chrome.beta"},
+      {"/opt/brave.com/brave/brave", "com.brave.Browser"},
+      {"/usr/bin/python3.11", "linux.python3.11"},
+      {"/opt/odd/my app;1", "linux.my-app-1"},
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LinuxWorkspace::bundleIdentifierForExecutable(c.executable), c.identifier)
+        << c.executable;
+}
+
+TEST(LinuxWorkspace, DescribesRunningProcessesFromProc) {
+  LinuxWorkspace workspace(nullptr);
+  const ProcessID own = workspace.ownProcessIdentifier();
+  EXPECT_EQ(own, ::getpid());
+  auto app = workspace.runningApplication(own);
+  ASSERT_TRUE(app);
+  char exe[4096] = {};
+  ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  EXPECT_EQ(app->executablePath, exe);
+  EXPECT_EQ(app->bundlePath, app->executablePath.substr(0, app->executablePath.rfind('/')));
+  std::string comm = readFile("/proc/self/comm");
+  EXPECT_EQ(app->localizedName + "\n", comm);
+
+  auto same = workspace.runningApplications(app->bundleIdentifier);
+  EXPECT_TRUE(std::any_of(same.begin(), same.end(), [&](auto& a) { return a.pid == own; }));
+  EXPECT_FALSE(workspace.runningApplication(0));
+  EXPECT_FALSE(workspace.runningApplication(0x7ffffff0));
+  EXPECT_TRUE(workspace.fileExists(exe));
+  EXPECT_FALSE(workspace.fileExists(std::string(exe) + ".missing"));
+}
+
+TEST(LinuxWorkspace, OpensAURLAsOneArgumentOfTheOpenerWithoutAShell) {
+  char dir[] = "/tmp/tarvolen-opener.XXXXXX";
+  ASSERT_TRUE(::mkdtemp(dir));
+  const std::string folder = dir;
+  const std::string record = folder + "/arguments";
+  {
+    std::ofstream opener(folder + "/xdg-open");
+    opener << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << record << ".part'\nmv '" << record
+           << ".part' '" << record << "'\n";
+  }
+  ::chmod((folder + "/xdg-open").c_str(), 0755);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (folder + ":" + path).c_str(), 1);
+
+  LinuxWorkspace workspace(nullptr);
+  const std::string url = "https://example.org/a b;touch " + folder + "/pwned?$(id)";
+  EXPECT_TRUE(workspace.openURL(url));
+  EXPECT_TRUE(eventually([&] { return workspace.fileExists(record); }));
+  EXPECT_EQ(readFile(record), "1\n" + url + "\n");
+  EXPECT_FALSE(workspace.fileExists(folder + "/pwned"));
+
+  // Nothing that the opener could read as an option, and nothing without a scheme.
+  for (const char* refused : {"--help", "-v", "example.org/page", ":x", "1http://a", "a\nb:c", ""})
+    EXPECT_FALSE(workspace.openURL(refused)) << refused;
+
+  ::setenv("PATH", path.c_str(), 1);
+  std::remove(record.c_str());
+  std::remove((folder + "/xdg-open").c_str());
+  ::rmdir(dir);
+}
+
+TEST(LinuxWorkspace, ActivationAndTheFrontmostApplicationFollowTheActiveWindow) {
+  auto x = X11Connection::open();
+  ASSERT_TRUE(x);
+  LinuxWorkspace workspace(x);
+  X11TestWindow::Options options;
+  options.pid = workspace.ownProcessIdentifier();
+  X11TestWindow mine(x, options);
+  options.pid = 900301;
+  X11TestWindow other(x, options);
+  // Wait until the manager has taken both windows.
+  ASSERT_TRUE(eventually([&] {
+    auto clients =
+        x->cardinals(x->root(), x->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 1024);
+    return clients && std::count(clients->begin(), clients->end(), mine.id()) &&
+           std::count(clients->begin(), clients->end(), other.id());
+  }));
+
+  RunningApplication self;
+  self.pid = workspace.ownProcessIdentifier();
+  ASSERT_TRUE(workspace.activate(self));
+  EXPECT_TRUE(eventually([&] { return workspace.isActive(); }));
+  auto front = workspace.frontmostApplication();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->pid, self.pid);
+
+  RunningApplication stranger;
+  stranger.pid = 900302;  // owns no window
+  EXPECT_FALSE(workspace.activate(stranger));
+}
+
+}  // namespace
+}  // namespace tarvolen::linux_backend
