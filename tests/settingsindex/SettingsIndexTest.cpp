@@ -56,6 +56,21 @@ TEST(SettingsIndexSearch, StartBeatsWordStartBeatsInsideThenShorterThenIndexOrde
             (std::vector<std::string>{"p: Display off", "p: Off the display"}));
 }
 
+TEST(SettingsIndexSearch, PositionsCountCharactersNotBytes) {
+  auto items = itemsFor({{"p", "Süperparlak"},
+                         {"p", "Ekran parlaklığı"},
+                         {"p", "Ωmega parlak ekran"},
+                         {"p", "Parlaklık"},
+                         {"p", "Thumbs 👍🏽 up"}});
+  EXPECT_EQ(search(items, "PARLAK"),
+            (std::vector<std::string>{"p: Parlaklık", "p: Ekran parlaklığı",
+                                      "p: Ωmega parlak ekran", "p: Süperparlak"}));
+  // A byte match that ends inside a character is no match.
+  EXPECT_EQ(texts(SettingsItemTable(items).search({"s", " ", "👍"}, 10)),
+            std::vector<std::string>{});
+  EXPECT_EQ(search(items, "s 👍🏽"), std::vector<std::string>{"p: Thumbs 👍🏽 up"});
+}
+
 TEST(SettingsIndexSearch, NumberWordsNeedATokenOrANumericPlaceholder) {
   auto items = itemsFor({{"p", "Turn display off after %d minutes"},
                          {"p", "Display brightness"},
