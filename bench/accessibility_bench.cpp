@@ -24,7 +24,7 @@
 #include "accessibility/TextNodeCollector.h"
 #include "accessibility/TextNodeMatcher.h"
 #include "backends/fake/FakeAccessibility.h"
-#include "backends/fake/FakeRunningApps.h"
+#include "backends/fake/FakeWorkspace.h"
 #include "backends/fake/ManualRuntime.h"
 #include "text/Folding.h"
 
@@ -47,8 +47,8 @@ const std::vector<std::string> vocabulary = {
 struct Desktop {
   fake::ManualClock clock;
   fake::FakeAccessibility ax{clock};
-  fake::FakeRunningApps apps;
-  AccessibilityEnablement enablement{ax, apps};
+  fake::FakeWorkspace workspace;
+  AccessibilityEnablement enablement{ax, workspace};
   TextNodeCollector collector{ax, clock, enablement};
   std::vector<AXElement> all;  // every element the walk visits, in walk order
   std::size_t textCount = 0;

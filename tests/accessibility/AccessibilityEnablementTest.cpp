@@ -7,7 +7,7 @@
 #include "accessibility/AccessibilityTextReader.h"
 #include "accessibility/TextNodeCollector.h"
 #include "backends/fake/FakeAccessibility.h"
-#include "backends/fake/FakeRunningApps.h"
+#include "backends/fake/FakeWorkspace.h"
 #include "backends/fake/ManualRuntime.h"
 
 namespace tarvolen {
@@ -16,8 +16,10 @@ namespace {
 class AccessibilityEnablementTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    apps.add({kBrave, "com.brave.Browser", "/Applications/Brave Browser.app", "", "Brave"});
-    apps.add({kEditor, "org.example.Editor", "/Applications/Editor.app", "", "Editor"});
+    workspace.running.push_back(
+        {kBrave, "com.brave.Browser", "/Applications/Brave Browser.app", "", "Brave"});
+    workspace.running.push_back(
+        {kEditor, "org.example.Editor", "/Applications/Editor.app", "", "Editor"});
     ax.addApplication(kBrave).addWindow(Rect(0, 0, 100, 100));
     ax.addApplication(kEditor).addWindow(Rect(0, 0, 100, 100));
   }
@@ -35,8 +37,8 @@ class AccessibilityEnablementTest : public ::testing::Test {
   static constexpr ProcessID kEditor = 20;
   fake::ManualRuntime rt;
   fake::FakeAccessibility ax{rt.clock()};
-  fake::FakeRunningApps apps;
-  AccessibilityEnablement enablement{ax, apps};
+  fake::FakeWorkspace workspace;
+  AccessibilityEnablement enablement{ax, workspace};
   TextNodeCollector collector{ax, rt.clock(), enablement};
 };
 
@@ -48,8 +50,11 @@ TEST_F(AccessibilityEnablementTest, EnhancedInterfaceOncePerSessionAndAgainAfter
   EXPECT_EQ(enhancedWrites(kBrave), (std::vector<bool>{true, false}));
   walk(kBrave);
   EXPECT_EQ(enhancedWrites(kBrave), (std::vector<bool>{true, false, true}));
-  // The Chromium answer is looked up once for the program's run.
-  EXPECT_EQ(apps.runningApplicationLookups(), 1);
+  // The Chromium answer is kept for the program's run: it survives the application's lookup.
+  workspace.running.clear();
+  enablement.resetEnhancedInterfaces();
+  walk(kBrave);
+  EXPECT_EQ(enhancedWrites(kBrave), (std::vector<bool>{true, false, true, false, true}));
 }
 
 TEST_F(AccessibilityEnablementTest, ManualAccessibilityOncePerProcessEvenAcrossResets) {
@@ -101,22 +106,22 @@ TEST(IsChromiumBased, ByBundleIdentifierOrEmbeddedFramework) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fake::FakeRunningApps apps;
-    apps.addFile(cef);
-    apps.add(c.app);
-    EXPECT_EQ(AccessibilityEnablement::isChromiumBased(apps, 1), c.expected);
+    fake::FakeWorkspace workspace;
+    workspace.files.insert(cef);
+    workspace.running.push_back(c.app);
+    EXPECT_EQ(AccessibilityEnablement::isChromiumBased(workspace, 1), c.expected);
   }
-  fake::FakeRunningApps none;
+  fake::FakeWorkspace none;
   EXPECT_FALSE(AccessibilityEnablement::isChromiumBased(none, 1));
 }
 
 TEST(AccessibilityTextReader, WalksAndResetsThroughOneBookkeeping) {
   fake::ManualRuntime rt;
   fake::FakeAccessibility ax(rt.clock());
-  fake::FakeRunningApps apps;
-  apps.add({5, "com.microsoft.edgemac", "", "", "Edge"});
+  fake::FakeWorkspace workspace;
+  workspace.running.push_back({5, "com.microsoft.edgemac", "", "", "Edge"});
   ax.addApplication(5).addWindow(Rect(0, 0, 100, 100)).title("Sekme");
-  AccessibilityTextReader reader(ax, apps, rt.clock());
+  AccessibilityTextReader reader(ax, workspace, rt.clock());
   EXPECT_EQ(reader.collectTextNodes(5, 20000, 0.8).size(), 1u);
   reader.resetEnhancedInterfaces();
   auto writes = ax.writesOf("AXEnhancedUserInterface");

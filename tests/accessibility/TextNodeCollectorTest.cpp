@@ -7,7 +7,7 @@
 
 #include "accessibility/TextNodeCollector.h"
 #include "backends/fake/FakeAccessibility.h"
-#include "backends/fake/FakeRunningApps.h"
+#include "backends/fake/FakeWorkspace.h"
 #include "backends/fake/ManualRuntime.h"
 
 namespace tarvolen {
@@ -35,8 +35,8 @@ class TextNodeCollectorTest : public ::testing::Test {
   static constexpr Rect kBox{1, 1, 10, 10};
   fake::ManualRuntime rt;
   fake::FakeAccessibility ax{rt.clock()};
-  fake::FakeRunningApps apps;
-  AccessibilityEnablement enablement{ax, apps};
+  fake::FakeWorkspace workspace;
+  AccessibilityEnablement enablement{ax, workspace};
   TextNodeCollector collector{ax, rt.clock(), enablement};
   FakeElement& app = ax.addApplication(kPid);
   Rect windowFrame{0, 0, 800, 600};
@@ -207,8 +207,8 @@ TEST(TextNodeCollector, UnreadableApplicationsAndWindowsGiveNothing) {
     SCOPED_TRACE(c.name);
     fake::ManualRuntime rt;
     fake::FakeAccessibility ax(rt.clock());
-    fake::FakeRunningApps apps;
-    AccessibilityEnablement enablement(ax, apps);
+    fake::FakeWorkspace workspace;
+    AccessibilityEnablement enablement(ax, workspace);
     auto& app = ax.addApplication(7);
     auto& window = app.addWindow(Rect(0, 0, 800, 600)).title("W");
     window.add("AXStaticText").value("metin").frame(Rect(1, 1, 5, 5));
