@@ -26,4 +26,22 @@ class Updates {
   virtual void checkForUpdates() = 0;
 };
 
+// For a build without an update mechanism: a check never becomes possible, and the automatic-check
+// preference lives only as long as the process.
+class NoUpdates final : public Updates {
+ public:
+  void start() override {}
+  bool automaticallyChecksForUpdates() override { return automaticallyChecks_; }
+  void setAutomaticallyChecksForUpdates(bool value) override { automaticallyChecks_ = value; }
+  std::unique_ptr<Observation> observeCanCheckForUpdates(
+      std::function<void(bool)> handler) override {
+    handler(false);
+    return std::make_unique<Observation>();
+  }
+  void checkForUpdates() override {}
+
+ private:
+  bool automaticallyChecks_ = false;
+};
+
 }  // namespace tarvolen

@@ -44,5 +44,15 @@ TEST(UpdaterTest, AReleasedUpdaterReceivesNothing) {
   EXPECT_EQ(runtime.runUntilIdle(), 2);  // the value at creation and the change
 }
 
+TEST(UpdaterTest, WithoutAnUpdateMechanismNoCheckIsOffered) {
+  fake::ManualRuntime runtime;
+  NoUpdates none;
+  Updater updater(none, runtime.mainQueue());
+  runtime.runUntilIdle();
+  EXPECT_FALSE(updater.canCheckForUpdates());
+  updater.setAutomaticallyChecks(true);
+  EXPECT_TRUE(none.automaticallyChecksForUpdates());
+}
+
 }  // namespace
 }  // namespace tarvolen
