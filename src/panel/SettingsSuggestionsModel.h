@@ -43,9 +43,9 @@ class SettingsSuggestionsModel {
 
   explicit SettingsSuggestionsModel(Localization& localization) : localization_(localization) {}
 
-  // A selection outside the list (negative or past the end) highlights no row.
+  // A selection past the end of the list highlights no row.
   std::vector<SettingsSuggestionRow> rows(const std::vector<SettingsEntry>& hits,
-                                          std::optional<std::ptrdiff_t> selected) const;
+                                          std::optional<std::size_t> selected) const;
 
   // Height of the list with that many rows: the rows and the padding above and below.
   static double height(std::size_t rowCount) {

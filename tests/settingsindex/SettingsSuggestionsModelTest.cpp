@@ -34,18 +34,17 @@ TEST(SettingsSuggestionsModel, OnlyTheSelectedRowInRangeIsHighlighted) {
   SettingsSuggestionsModel model(localization);
   std::vector<SettingsEntry> hits = {entry("aaa", "P"), entry("bbb", "P"), entry("ccc", "P")};
   struct Case {
-    std::optional<std::ptrdiff_t> selected;
+    std::optional<std::size_t> selected;
     std::vector<bool> highlighted;
   };
   const Case cases[] = {{std::nullopt, {false, false, false}},
                         {2, {false, false, true}},
                         {0, {true, false, false}},
-                        {3, {false, false, false}},
-                        {-1, {false, false, false}}};
+                        {3, {false, false, false}}};
   for (const auto& c : cases) {
     std::vector<bool> highlighted;
     for (const auto& row : model.rows(hits, c.selected)) highlighted.push_back(row.isSelected);
-    EXPECT_EQ(highlighted, c.highlighted) << c.selected.value_or(-99);
+    EXPECT_EQ(highlighted, c.highlighted) << c.selected.value_or(99);
   }
 }
 
