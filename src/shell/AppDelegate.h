@@ -15,6 +15,11 @@
 namespace tarvolen {
 
 // The application's start, and the two shell services of the first-run setup.
+//
+// Before the launch the application configures the process-wide services, in this order:
+// HotKeyCenter, ShortcutSetting (with `toggleSearch` over a ControllerSearchSession of
+// FindController::shared as its action), LaunchAtLogin, Updater and Onboarding; FindController
+// itself is made on the first shortcut press or menu choice.
 class AppDelegate {
  public:
   struct Dependencies {
