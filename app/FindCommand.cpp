@@ -148,11 +148,12 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
 
   auto report = [&] {
     reported = true;
-    const auto hits = describeHits(foldQuery(controller.query()), controller.matches(),
-                                   controller.axNodes(), controller.ocrLines(), [&](ProcessID pid) {
-                                     auto app = workspace.runningApplication(pid);
-                                     return app ? app->localizedName : std::string();
-                                   });
+    const auto hits =
+        describeHits(foldQuery(controller.query()), controller.matches(), controller.axNodes(),
+                     controller.ocrLines(), controller.visibleWindows(), [&](ProcessID pid) {
+                       auto app = workspace.runningApplication(pid);
+                       return app ? app->localizedName : std::string();
+                     });
     for (const auto& hit : hits) out << (options.json ? formatJSON(hit) : formatPlain(hit)) << '\n';
     out.flush();
     status = hits.empty() ? kNoHits : kFoundHits;

@@ -105,6 +105,7 @@ std::string textAround(const std::string& text, TextRange range, std::size_t rad
 std::vector<HitLine> describeHits(const FoldedQuery& query, const std::vector<Match>& matches,
                                   const std::vector<AXNode>& nodes,
                                   const std::vector<OCRLine>& lines,
+                                  const std::vector<VisibleWindow>& windows,
                                   const ApplicationName& applicationName) {
   std::vector<HitLine> hits;
   std::map<ProcessID, std::string> names;
@@ -118,10 +119,16 @@ std::vector<HitLine> describeHits(const FoldedQuery& query, const std::vector<Ma
     hit.isOffscreen = m.isOffscreen;
     hit.rect = m.rect;
     hit.pid = m.pid;
-    if (m.pid) {
-      auto found = names.find(*m.pid);
+    if (!hit.pid) {
+      auto under = std::find_if(windows.begin(), windows.end(), [&](const VisibleWindow& w) {
+        return w.frame.contains(m.rect.center());
+      });
+      if (under != windows.end()) hit.pid = under->pid;
+    }
+    if (hit.pid) {
+      auto found = names.find(*hit.pid);
       if (found == names.end())
-        found = names.emplace(*m.pid, applicationName ? applicationName(*m.pid) : "").first;
+        found = names.emplace(*hit.pid, applicationName ? applicationName(*hit.pid) : "").first;
       hit.application = found->second;
     }
     if (m.source == Match::Source::accessibility && m.element) {

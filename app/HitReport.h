@@ -9,6 +9,7 @@
 #include "accessibility/AXNode.h"
 #include "recognition/OCRLine.h"
 #include "search/Match.h"
+#include "search/VisibleWindow.h"
 #include "text/Folding.h"
 
 namespace tarvolen::app {
@@ -30,10 +31,12 @@ using ApplicationName = std::function<std::string(ProcessID)>;
 
 // The hits in the order given, each with the text around it: for an accessibility hit the
 // occurrence in its element's text (the k-th hit on an element is taken as its k-th occurrence),
-// for a recognised hit the line whose occurrence box lies nearest.
+// for a recognised hit the line whose occurrence box lies nearest. A recognised hit is credited to
+// the frontmost of `windows` under its centre.
 std::vector<HitLine> describeHits(const FoldedQuery& query, const std::vector<Match>& matches,
                                   const std::vector<AXNode>& nodes,
                                   const std::vector<OCRLine>& lines,
+                                  const std::vector<VisibleWindow>& windows,
                                   const ApplicationName& applicationName);
 
 // Up to `radius` characters either side of `range`, without crossing a line break; an ellipsis

@@ -60,7 +60,7 @@ TEST(DescribeHits, TheNthHitOnAnElementShowsItsNthOccurrence) {
   std::vector<Match> matches = {axHit(1, Rect(0, 0, 10, 10)), axHit(2, Rect(50, 0, 10, 10)),
                                 axHit(1, Rect(0, 40, 10, 10)), axHit(3, Rect(0, 80, 10, 10))};
   int lookups = 0;
-  auto hits = describeHits(foldQuery("alpha"), matches, {view, button}, {}, [&](ProcessID pid) {
+  auto hits = describeHits(foldQuery("alpha"), matches, {view, button}, {}, {}, [&](ProcessID pid) {
     ++lookups;
     return "app" + std::to_string(pid);
   });
@@ -74,7 +74,7 @@ TEST(DescribeHits, TheNthHitOnAnElementShowsItsNthOccurrence) {
   EXPECT_EQ(lookups, 1);
 }
 
-TEST(DescribeHits, ARecognisedHitShowsTheLineWhoseOccurrenceLiesUnderIt) {
+TEST(DescribeHits, ARecognisedHitShowsTheNearestLineAndTheWindowUnderIt) {
   // Two lines with the word on a 1000 × 500 display; the hit lies on the lower one.
   const Rect display(0, 0, 1000, 500);
   auto upper = std::make_shared<fake::FakeTextCandidate>("Çay upper", Rect(0.1, 0.8, 0.5, 0.05));
@@ -82,10 +82,16 @@ TEST(DescribeHits, ARecognisedHitShowsTheLineWhoseOccurrenceLiesUnderIt) {
   Match hit;
   hit.source = Match::Source::ocr;
   hit.rect = Rect(400, 375, 200, 25);  // the lower line's "Çay"
-  auto hits = describeHits(foldQuery("cay"), {hit}, {}, {{upper, display}, {lower, display}}, {});
+  // Windows frontmost first: the small one in front does not cover the hit.
+  std::vector<VisibleWindow> windows = {
+      {7, Rect(0, 0, 100, 100)}, {8, Rect(300, 300, 400, 200)}, {9, Rect(0, 0, 1000, 500)}};
+  auto hits = describeHits(foldQuery("cay"), {hit}, {}, {{upper, display}, {lower, display}},
+                           windows, [](ProcessID pid) { return "app" + std::to_string(pid); });
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].text, "lower Çay");
   EXPECT_EQ(hits[0].source, Match::Source::ocr);
+  EXPECT_EQ(hits[0].pid, 8);
+  EXPECT_EQ(hits[0].application, "app8");
 }
 
 TEST(FormatJSON, KeepsEveryFieldAndSurvivesMalformedText) {
