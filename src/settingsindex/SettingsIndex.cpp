@@ -43,12 +43,6 @@ class ItemBuilder final : public SettingsStringSink {
   std::unordered_set<std::string> seen_;
 };
 
-std::string_view foldedCharacter(const FoldedText& text, std::size_t k) {
-  std::string_view folded(text.folded);
-  if (text.foldedStarts.empty()) return folded.substr(k, 1);
-  return folded.substr(text.foldedStarts[k], text.foldedStarts[k + 1] - text.foldedStarts[k]);
-}
-
 std::mutex sharedLock;
 SettingsIndex* sharedIndex = nullptr;
 

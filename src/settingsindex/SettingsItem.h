@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "settingsindex/SettingsEntry.h"
 #include "text/Folding.h"
@@ -15,5 +17,12 @@ struct SettingsItem {
   std::set<std::string> tokens;  // the folded words: runs of letters and numbers
   bool operator==(const SettingsItem&) const = default;
 };
+
+// Folded character k of a folded text.
+inline std::string_view foldedCharacter(const FoldedText& text, std::size_t k) {
+  std::string_view folded(text.folded);
+  if (text.foldedStarts.empty()) return folded.substr(k, 1);
+  return folded.substr(text.foldedStarts[k], text.foldedStarts[k + 1] - text.foldedStarts[k]);
+}
 
 }  // namespace tarvolen

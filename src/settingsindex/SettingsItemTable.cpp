@@ -43,12 +43,6 @@ std::vector<Word> splitWords(const FoldedQuery& query) {
   return words;
 }
 
-std::string_view foldedCharacter(const FoldedText& text, std::size_t k) {
-  std::string_view folded(text.folded);
-  if (text.foldedStarts.empty()) return folded.substr(k, 1);
-  return folded.substr(text.foldedStarts[k], text.foldedStarts[k + 1] - text.foldedStarts[k]);
-}
-
 }  // namespace
 
 SettingsItemTable::SettingsItemTable(std::vector<SettingsItem> items) : items_(std::move(items)) {
