@@ -118,9 +118,9 @@ TEST_F(TextNodeMatcherTest, ScrolledAwayNodesAreBoxedWithTheFrameWithoutARequest
     bool offscreen;
   };
   const std::vector<Case> cases = {
-      {"visible part 1.5 high", Rect(0, 43.5, 1000, 100), true},
-      {"visible part 1.5 wide", Rect(308.5, 0, 100, 1000), true},
-      {"visible part 2 high", Rect(0, 43, 1000, 100), false},
+      {"1.5 points showing vertically", Rect(0, 43.5, 1000, 100), true},
+      {"1.5 points showing horizontally", Rect(308.5, 0, 100, 1000), true},
+      {"2 points showing vertically", Rect(0, 43, 1000, 100), false},
       {"clip elsewhere", Rect(500, 500, 10, 10), true},
       {"zero clip", Rect::zero(), true},
   };
