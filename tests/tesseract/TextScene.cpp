@@ -169,8 +169,13 @@ SceneScore TextScene::score(const std::vector<std::shared_ptr<const TextCandidat
     }
     if (on > 1) ++score.repeated;
     if (best) ++score.found;
+    bool turkish = false;
+    for (const char* letter : {"ç", "ğ", "ı", "ö", "ş", "ü", "Ç", "Ğ", "İ", "Ö", "Ş", "Ü"})
+      turkish = turkish || word.text.find(letter) != std::string::npos;
+    if (turkish) ++score.turkish;
     if (best && best->text == word.text) {
       ++score.exact;
+      if (turkish) ++score.turkishExact;
     } else {
       score.misses.push_back(word.text + " → " + (best ? best->text : std::string("(nothing)")));
     }

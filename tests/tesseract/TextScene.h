@@ -25,13 +25,18 @@ struct SceneWord {
 // What recognition found of a scene's words.
 struct SceneScore {
   int words = 0;
-  int found = 0;                    // a recognised word lies on the drawn word
-  int exact = 0;                    // ... and reads exactly the same
-  int repeated = 0;                 // more than one recognised word lies on the drawn word
+  int found = 0;         // a recognised word lies on the drawn word
+  int exact = 0;         // ... and reads exactly the same
+  int repeated = 0;      // more than one recognised word lies on the drawn word
+  int turkish = 0;       // drawn words with a letter of the Turkish alphabet outside ASCII
+  int turkishExact = 0;  // ... read exactly
   std::vector<std::string> misses;  // "drawn → read" for every word not read exactly
 
   double recall() const { return words ? static_cast<double>(found) / words : 0; }
   double exactRate() const { return words ? static_cast<double>(exact) / words : 0; }
+  double turkishExactRate() const {
+    return turkish ? static_cast<double>(turkishExact) / turkish : 0;
+  }
 };
 
 // Text drawn with Qt into an in-memory picture whose word positions are known.
