@@ -62,10 +62,11 @@ TEST_F(OCRMatch, EveryOccurrenceIsItsOwnHitUpToFiftyALine) {
   auto matches = searcher.matchOCRLines(foldQuery("AB"), {OCRLine{twice, frame}, {sixty, frame}});
   ASSERT_EQ(matches.size(), 52u);
   // Text order within the line, line by line: the first line's two hits come first.
-  expectRect(matches[0].rect, Rect(-2, 48, 20 + 4, 50 + 4));
-  expectRect(matches[1].rect, Rect(60 - 2, 48, 20 + 4, 50 + 4));
-  EXPECT_LT(matches[2].rect.maxY(), matches[0].rect.minY() + 1);
-  EXPECT_LT(matches[2].rect.minX(), matches[3].rect.minX());
+  expectRect(matches[0].rect, Rect(-2, 48, 200 + 4, 50 + 4));
+  expectRect(matches[1].rect, Rect(600 - 2, 48, 200 + 4, 50 + 4));
+  double share = 1000.0 / static_cast<double>(many.size());
+  expectRect(matches[2].rect, Rect(-2, -2, 2 * share + 4, 50 + 4));
+  expectRect(matches[51].rect, Rect(49 * 3 * share - 2, -2, 2 * share + 4, 50 + 4));
 }
 
 TEST_F(OCRMatch, ARangeWithoutABoxIsSkippedAndTheOthersStay) {
@@ -74,8 +75,8 @@ TEST_F(OCRMatch, ARangeWithoutABoxIsSkippedAndTheOthersStay) {
   line->setBox({3, 5}, std::nullopt);
   auto matches = searcher.matchOCRLines(foldQuery("ab"), {OCRLine{line, frame}});
   ASSERT_EQ(matches.size(), 2u);
-  expectRect(matches[0].rect, Rect(-2, -2, 24, 104));
-  expectRect(matches[1].rect, Rect(60 - 2, -2, 24, 104));
+  expectRect(matches[0].rect, Rect(-2, -2, 204, 104));
+  expectRect(matches[1].rect, Rect(600 - 2, -2, 204, 104));
   EXPECT_TRUE(searcher.matchOCRLines(foldQuery("zz"), {OCRLine{line, frame}}).empty());
 }
 
