@@ -44,9 +44,9 @@ inline DecodedCodePoint decodeUtf8(std::string_view text, std::size_t at) {
   return {0xFFFD, 1, false};
 }
 
-// Splits a UTF-8 text into user-perceived characters, front to back. Runs of plain characters are
-// split without ICU; clusters that may span several code points go to an ICU character iterator
-// (one per thread).
+// Splits a UTF-8 text into user-perceived characters (extended grapheme clusters), front to back:
+// plain ASCII inline, everything else by the cluster rules over ICU's character properties, and
+// Indic conjuncts by an ICU character iterator (one per thread).
 class CharacterScanner {
  public:
   explicit CharacterScanner(std::string_view text) : text_(text) {}
@@ -70,7 +70,7 @@ class CharacterScanner {
 
  private:
   std::size_t nextSlow(std::size_t begin);
-  std::size_t nextWithIcu(std::size_t begin);
+  std::size_t nextWithIcu(std::size_t begin, std::size_t atLeast);
 
   std::string_view text_;
   char32_t codePoint_ = 0;

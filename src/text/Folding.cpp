@@ -1,6 +1,5 @@
 #include "text/Folding.h"
 
-#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
@@ -76,34 +75,9 @@ std::u16string withoutNonspacingMarks(const std::u16string& s) {
   return out;
 }
 
-// A second per-thread character iterator, for folded results: the scanner's may be in use.
-struct ResultIterator {
-  UBreakIterator* iterator = nullptr;
-  ResultIterator() {
-    UErrorCode status = U_ZERO_ERROR;
-    iterator = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-    if (U_FAILURE(status)) iterator = nullptr;
-  }
-  ~ResultIterator() {
-    if (iterator) ubrk_close(iterator);
-  }
-  ResultIterator(const ResultIterator&) = delete;
-  ResultIterator& operator=(const ResultIterator&) = delete;
-};
-
-// The UTF-16 boundaries of the first two characters of s: {end of the first, end of the second or
-// -1}.
-std::pair<int32_t, int32_t> firstCharacters(const std::u16string& s) {
-  thread_local ResultIterator result;
-  if (s.empty()) return {0, -1};
-  if (!result.iterator) return {static_cast<int32_t>(s.size()), -1};
-  UErrorCode status = U_ZERO_ERROR;
-  ubrk_setText(result.iterator, s.data(), static_cast<int32_t>(s.size()), &status);
-  if (U_FAILURE(status)) return {static_cast<int32_t>(s.size()), -1};
-  ubrk_first(result.iterator);
-  const int32_t first = ubrk_next(result.iterator);
-  const int32_t second = ubrk_next(result.iterator);
-  return {first, second == UBRK_DONE ? -1 : second};
+// The end of the first character of a UTF-8 string, by the same rules as every text.
+std::size_t firstCharacterEnd(std::string_view s) {
+  return s.empty() ? 0 : CharacterScanner(s).next(0);
 }
 
 std::string foldWithIcu(std::string_view character) {
@@ -124,15 +98,18 @@ std::string foldWithIcu(std::string_view character) {
   // Turkish folding maps a dotted capital I under a diacritic (Ì, Ï, …) to a dotless i; the dotted
   // and dotless i are one letter here, as they are for the plain I.
   std::replace(s.begin(), s.end(), u'\u0131', u'i');
-  if (!s.empty() && firstCharacters(s).second == -1) return toUtf8(s);
+  if (std::string folded = toUtf8(s);
+      !folded.empty() && firstCharacterEnd(folded) == folded.size()) {
+    return folded;
+  }
 
   const std::u16string lower = callIcu(source.size() + 4, [&](UChar* dest, int32_t capacity,
                                                               UErrorCode* st) {
     return u_strToLower(dest, capacity, source.data(), static_cast<int32_t>(source.size()), "", st);
   });
-  if (!lower.empty()) {
-    return toUtf8(
-        normalize(nfc, lower.substr(0, static_cast<std::size_t>(firstCharacters(lower).first))));
+  const std::string lower8 = toUtf8(lower);
+  if (!lower8.empty()) {
+    return toUtf8(normalize(nfc, toUtf16(lower8.substr(0, firstCharacterEnd(lower8)))));
   }
   return toUtf8(normalize(nfc, source));
 }
@@ -283,43 +260,51 @@ void foldTextInto(std::string_view text, FoldedText& out) {
       ++i;
       continue;
     }
-    out.folded.resize(i);
-    out.textStarts.resize(i);
-    out.foldedStarts.resize(i);
-    for (std::size_t k = 0; k < i; ++k) out.textStarts[k] = out.foldedStarts[k] = k;
     break;
   }
-  if (out.textStarts.empty() && i == n) return;
-  // Every character from here on keeps its positions; written by index, trimmed at the end.
+  if (i == n) return;
+  out.folded.resize(i);
   out.folded.reserve(n + n / 2);
-  out.textStarts.resize(n + 1);
-  out.foldedStarts.resize(n + 1);
-  std::size_t* textStarts = out.textStarts.data();
-  std::size_t* foldedStarts = out.foldedStarts.data();
+  // From here on each side keeps positions once it has a character longer than one byte; Turkish
+  // text, for one, needs them only on the text's side.
   std::size_t k = i;
+  bool textWide = false;
+  bool foldedWide = false;
+  auto widen = [&](std::vector<std::size_t>& starts) {
+    starts.reserve(n + 1);
+    starts.resize(k);
+    for (std::size_t j = 0; j < k; ++j) starts[j] = j;
+  };
   while (i < n) {
-    textStarts[k] = i;
-    foldedStarts[k] = out.folded.size();
-    ++k;
+    const std::size_t foldedBefore = out.folded.size();
+    std::size_t end = i + 1;
     if (s[i] < 0x80 && (i + 1 == n || (s[i + 1] < 0x80 && (s[i] != '\r' || s[i + 1] != '\n')))) {
       out.folded.push_back(asciiLower(s[i]));
-      ++i;
-      continue;
-    }
-    const std::size_t end = scanner.next(i);
-    if (end == i + 1) {
-      out.folded.push_back(asciiLower(s[i]));
-    } else if (scanner.codePoint() != 0) {
-      appendCodePointFold(scanner.codePoint(), text.substr(i, end - i), out.folded);
     } else {
-      appendFolded(text.substr(i, end - i), out.folded);
+      end = scanner.next(i);
+      if (end == i + 1) {
+        out.folded.push_back(asciiLower(s[i]));
+      } else if (scanner.codePoint() != 0) {
+        appendCodePointFold(scanner.codePoint(), text.substr(i, end - i), out.folded);
+      } else {
+        appendFolded(text.substr(i, end - i), out.folded);
+      }
+      if (!textWide && end != i + 1) {
+        textWide = true;
+        widen(out.textStarts);
+      }
+      if (!foldedWide && out.folded.size() != foldedBefore + 1) {
+        foldedWide = true;
+        widen(out.foldedStarts);
+      }
     }
+    if (textWide) out.textStarts.push_back(i);
+    if (foldedWide) out.foldedStarts.push_back(foldedBefore);
+    ++k;
     i = end;
   }
-  textStarts[k] = n;
-  foldedStarts[k] = out.folded.size();
-  out.textStarts.resize(k + 1);
-  out.foldedStarts.resize(k + 1);
+  if (textWide) out.textStarts.push_back(n);
+  if (foldedWide) out.foldedStarts.push_back(out.folded.size());
 }
 
 }  // namespace
@@ -381,21 +366,32 @@ std::vector<TextRange> findOccurrences(const FoldedQuery& query, const FoldedTex
   const std::size_t size = text.folded.size();
   const std::size_t length = joined.size();
   if (length == 0 || length > size) return found;
-  const char first = joined[0];
   // Candidates are found on the folded bytes alone, which is all a pass usually reads; only a byte
-  // match is checked against the character positions.
+  // match is checked against the character positions. The first two bytes are compared together:
+  // one is too common a letter to keep the branch predictable.
+  std::uint16_t head = static_cast<unsigned char>(joined[0]);
+  if (length >= 2) std::memcpy(&head, joined.data(), 2);
   auto nextCandidate = [&](std::size_t from) {
+    if (length == 1) {
+      const void* hit = from < size ? std::memchr(folded + from, joined[0], size - from) : nullptr;
+      return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - folded) : size;
+    }
     for (std::size_t b = from; b + length <= size; ++b) {
-      if (folded[b] == first && std::memcmp(folded + b, joined.data(), length) == 0) return b;
+      std::uint16_t pair;
+      std::memcpy(&pair, folded + b, 2);
+      if (pair == head && std::memcmp(folded + b + 2, joined.data() + 2, length - 2) == 0) return b;
     }
     return size;
   };
 
-  if (text.textStarts.empty()) {
+  auto textStart = [&](std::size_t k) { return text.textStarts.empty() ? k : text.textStarts[k]; };
+
+  if (text.foldedStarts.empty()) {
+    // Folded character k is folded byte k.
     if (length != d) return found;
     for (std::size_t b = nextCandidate(0); b < size && found.size() < limit;
          b = nextCandidate(b + d)) {
-      found.push_back({b, b + d});
+      found.push_back({textStart(b), textStart(b + d)});
     }
     return found;
   }
@@ -403,9 +399,8 @@ std::vector<TextRange> findOccurrences(const FoldedQuery& query, const FoldedTex
   const std::vector<std::size_t>& starts = text.foldedStarts;
   std::size_t character = 0;
   for (std::size_t b = nextCandidate(0); b < size && found.size() < limit;) {
-    character = static_cast<std::size_t>(
-        std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(character), starts.end(), b) -
-        starts.begin());
+    // Forward, not a binary search: the positions are read in memory order.
+    while (starts[character] < b) ++character;
     bool aligned = starts[character] == b && character + d <= n;
     for (std::size_t j = 1; aligned && j <= d; ++j) {
       aligned = starts[character + j] - b == joinedStarts[j];
@@ -414,7 +409,7 @@ std::vector<TextRange> findOccurrences(const FoldedQuery& query, const FoldedTex
       b = nextCandidate(b + 1);
       continue;
     }
-    found.push_back({text.textStarts[character], text.textStarts[character + d]});
+    found.push_back({textStart(character), textStart(character + d)});
     character += d;
     b = nextCandidate(starts[character]);
   }

@@ -42,14 +42,16 @@ std::size_t utf16Length(std::string_view text, std::size_t byteOffset);
 struct FoldedText {
   // The folded characters, concatenated.
   std::string folded;
-  // Where each character starts in `folded` and in the text, each followed by the total size. Both
-  // are empty when every character and its folded form are one byte (the common ASCII case), in
-  // which case character k is byte k of both.
+  // Where each character starts in `folded` and in the text, each followed by the total size.
+  // Either is empty when every character on its side is one byte (ASCII, say, or folded Turkish
+  // letters), and character k then is byte k there.
   std::vector<std::size_t> foldedStarts;
   std::vector<std::size_t> textStarts;
 
   std::size_t characterCount() const {
-    return textStarts.empty() ? folded.size() : textStarts.size() - 1;
+    if (!textStarts.empty()) return textStarts.size() - 1;
+    if (!foldedStarts.empty()) return foldedStarts.size() - 1;
+    return folded.size();
   }
   bool operator==(const FoldedText&) const = default;
 };

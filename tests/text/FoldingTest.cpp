@@ -149,10 +149,12 @@ std::vector<TextRange> icuCharacterRanges(const std::string& text) {
 
 // Code points that take part in the grapheme rules.
 const std::vector<std::string> rulePieces = {
-    "a",      "Z",      " ",      "\r",     "\n",     "\t",     "ş",      "İ",      "é",
-    "\u0301", "\u0308", "\u200D", "🏽",   "👍",      "👩",      "❤",      "\uFE0F", "🇹",
-    "🇷",      "\u1100", "\u1161", "\u11A8", "\uAC00", "\uAC01", "क",      "\u094D", "\u093F",
-    "\u0600", "ا",      "д",      "Ω",      "中",     "…",      "\u0085", "\u200B", "Ａ",
+    "a",      "Z",      " ",      "\r",     "\n",     "\t",     "ş",          "İ",
+    "é",      "\u0301", "\u0308", "\u200D", "🏽",   "👍",      "👩",          "❤",
+    "\uFE0F", "🇹",      "🇷",      "\u1100", "\u1161", "\u11A8", "\uAC00",     "\uAC01",
+    "क",      "\u094D", "\u093F", "\u0600", "ا",      "д",      "Ω",          "中",
+    "…",      "\u0085", "\u200B", "Ａ",     "\u0E33", "\u20E3", "#",          "\U000E0067",
+    "🏴",   "©",      "\u0995", "\u09CD", "\u0DCA", "\u200C", "\U000110BD", "\U0001F3FB",
 };
 // Mostly ASCII, around the letters' edges, with the odd break-up.
 const std::vector<std::string> asciiPieces = {
