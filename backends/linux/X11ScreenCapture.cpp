@@ -1,6 +1,9 @@
 #include "backends/linux/X11ScreenCapture.h"
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <xcb/composite.h>
+#include <xcb/shm.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,16 +37,41 @@ Image blankImage(int width, int height) {
   return image;
 }
 
+// Each output pixel averages the source pixels it covers, so that a change anywhere in the source
+// shows in a reduced image; enlarging repeats pixels.
 Image scaled(const Image& source, int width, int height) {
   Image out = blankImage(width, height);
+  auto spans = [](int from, int to) {
+    std::vector<std::pair<int, int>> result(to);
+    for (int i = 0; i < to; ++i) {
+      int begin = static_cast<int>(static_cast<long long>(i) * from / to);
+      int end = static_cast<int>(static_cast<long long>(i + 1) * from / to);
+      result[i] = {begin, std::max(end, begin + 1)};
+    }
+    return result;
+  };
+  const auto columns = spans(source.width, width);
+  const auto rows = spans(source.height, height);
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(width) * 3);
   for (int y = 0; y < height; ++y) {
-    int sy = std::min(source.height - 1,
-                      static_cast<int>(std::floor((y + 0.5) * source.height / height)));
-    for (int x = 0; x < width; ++x) {
-      int sx = std::min(source.width - 1,
-                        static_cast<int>(std::floor((x + 0.5) * source.width / width)));
-      std::memcpy(&out.pixels[y * out.bytesPerRow + x * 4],
-                  &source.pixels[sy * source.bytesPerRow + sx * 4], 4);
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int sy = rows[y].first; sy < rows[y].second; ++sy) {
+      const std::uint8_t* line = &source.pixels[sy * source.bytesPerRow];
+      for (int x = 0; x < width; ++x) {
+        std::uint32_t* sum = &sums[x * 3];
+        for (int sx = columns[x].first; sx < columns[x].second; ++sx) {
+          sum[0] += line[sx * 4];
+          sum[1] += line[sx * 4 + 1];
+          sum[2] += line[sx * 4 + 2];
+        }
+      }
+    }
+    std::uint8_t* d = &out.pixels[y * out.bytesPerRow];
+    const int rowCount = rows[y].second - rows[y].first;
+    for (int x = 0; x < width; ++x, d += 4) {
+      const std::uint32_t count = rowCount * (columns[x].second - columns[x].first);
+      for (int k = 0; k < 3; ++k)
+        d[k] = static_cast<std::uint8_t>((sums[x * 3 + k] + count / 2) / count);
     }
   }
   return out;
@@ -51,7 +79,8 @@ Image scaled(const Image& source, int width, int height) {
 
 }  // namespace
 
-X11ScreenCapture::X11ScreenCapture(std::shared_ptr<X11Connection> connection, ProcessID ownPid)
+X11ScreenCapture::X11ScreenCapture(std::shared_ptr<X11Connection> connection, ProcessID ownPid,
+                                   bool sharedMemory)
     : x_(std::move(connection)), ownPid_(ownPid), windows_(x_), screens_(x_) {
   xcb_connection_t* c = x_->get();
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_composite_id);
@@ -62,6 +91,15 @@ X11ScreenCapture::X11ScreenCapture(std::shared_ptr<X11Connection> connection, Pr
     hasComposite_ = version && (version->major_version > 0 || version->minor_version >= 2);
     std::free(version);
   }
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
+  usesSharedMemory_ = sharedMemory && shm && shm->present;
+}
+
+X11ScreenCapture::~X11ScreenCapture() {
+  if (!segment_.address) return;
+  xcb_shm_detach(x_->get(), segment_.id);
+  xcb_flush(x_->get());
+  ::shmdt(segment_.address);
 }
 
 bool X11ScreenCapture::preflightAccess() {
@@ -110,17 +148,71 @@ void X11ScreenCapture::captureImage(const ContentFilter& filter,
   completion(std::move(image));
 }
 
+bool X11ScreenCapture::ensureSegment(std::size_t size) {
+  if (segment_.address && segment_.size >= size) return true;
+  xcb_connection_t* c = x_->get();
+  if (segment_.address) {
+    xcb_shm_detach(c, segment_.id);
+    ::shmdt(segment_.address);
+    segment_ = {};
+  }
+  int shmid = ::shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+  if (shmid < 0) return false;
+  void* address = ::shmat(shmid, nullptr, 0);
+  xcb_shm_seg_t id = xcb_generate_id(c);
+  xcb_generic_error_t* error =
+      address == reinterpret_cast<void*>(-1)
+          ? nullptr
+          : xcb_request_check(c, xcb_shm_attach_checked(c, id, shmid, /*read_only=*/0));
+  // Marked for removal at once: it goes away when both sides have detached, even after a crash.
+  ::shmctl(shmid, IPC_RMID, nullptr);
+  if (address == reinterpret_cast<void*>(-1) || error) {
+    std::free(error);
+    if (address != reinterpret_cast<void*>(-1)) ::shmdt(address);
+    return false;
+  }
+  segment_ = {id, address, size};
+  return true;
+}
+
 bool X11ScreenCapture::readArea(xcb_drawable_t drawable, int x, int y, int width, int height,
                                 Image& canvas, int canvasX, int canvasY, bool blend) {
   xcb_connection_t* c = x_->get();
-  auto* reply = xcb_get_image_reply(
-      c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height, ~0u), nullptr);
-  if (!reply) return false;
-  bool ok =
-      hasWordPixels(c, reply->depth) && xcb_get_image_data_length(reply) >= width * height * 4;
+  const std::size_t size = static_cast<std::size_t>(width) * height * 4;
+  std::lock_guard lock(segmentMutex_);
+  const std::uint8_t* src = nullptr;
+  std::uint8_t depth = 0;
+  xcb_get_image_reply_t* plain = nullptr;
+  // Shared memory spares copying the pixels through the socket; remote servers refuse it.
+  if (usesSharedMemory_ && ensureSegment(size)) {
+    auto* reply =
+        xcb_shm_get_image_reply(c,
+                                xcb_shm_get_image(c, drawable, x, y, width, height, ~0u,
+                                                  XCB_IMAGE_FORMAT_Z_PIXMAP, segment_.id, 0),
+                                nullptr);
+    if (reply) {
+      depth = reply->depth;
+      src = static_cast<const std::uint8_t*>(segment_.address);
+      std::free(reply);
+    }
+  } else {
+    usesSharedMemory_ = false;
+  }
+  if (!src) {
+    plain = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, width, height, ~0u),
+        nullptr);
+    if (!plain) return false;
+    if (static_cast<std::size_t>(xcb_get_image_data_length(plain)) < size) {
+      std::free(plain);
+      return false;
+    }
+    depth = plain->depth;
+    src = xcb_get_image_data(plain);
+  }
+  bool ok = hasWordPixels(c, depth);
   if (ok) {
-    const std::uint8_t* src = xcb_get_image_data(reply);
-    const bool hasAlpha = blend && reply->depth == 32;
+    const bool hasAlpha = blend && depth == 32;
     for (int row = 0; row < height; ++row) {
       const std::uint8_t* s = src + static_cast<std::size_t>(row) * width * 4;
       std::uint8_t* d = &canvas.pixels[(canvasY + row) * canvas.bytesPerRow + canvasX * 4];
@@ -140,7 +232,7 @@ bool X11ScreenCapture::readArea(xcb_drawable_t drawable, int x, int y, int width
       }
     }
   }
-  std::free(reply);
+  std::free(plain);
   return ok;
 }
 

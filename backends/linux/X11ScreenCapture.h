@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -18,7 +19,12 @@ namespace tarvolen::linux_backend {
 // the call returns.
 class X11ScreenCapture final : public ScreenCapture {
  public:
-  X11ScreenCapture(std::shared_ptr<X11Connection> connection, ProcessID ownPid);
+  // `sharedMemory` false reads every pixel through the socket (for comparisons).
+  X11ScreenCapture(std::shared_ptr<X11Connection> connection, ProcessID ownPid,
+                   bool sharedMemory = true);
+  ~X11ScreenCapture() override;
+  X11ScreenCapture(const X11ScreenCapture&) = delete;
+  X11ScreenCapture& operator=(const X11ScreenCapture&) = delete;
 
   bool preflightAccess() override;
   void getShareableContent(
@@ -36,12 +42,22 @@ class X11ScreenCapture final : public ScreenCapture {
   void paintBackground(Image& canvas, const Rect& canvasFrame, const Rect& area);
   bool readArea(xcb_drawable_t drawable, int x, int y, int width, int height, Image& canvas,
                 int canvasX, int canvasY, bool blend);
+  bool ensureSegment(std::size_t size);
+
+  struct Segment {
+    std::uint32_t id = 0;
+    void* address = nullptr;
+    std::size_t size = 0;
+  };
 
   std::shared_ptr<X11Connection> x_;
   ProcessID ownPid_;
   X11WindowServer windows_;
   X11Screens screens_;
   bool hasComposite_ = false;
+  std::mutex segmentMutex_;
+  bool usesSharedMemory_ = false;  // guarded by segmentMutex_ once constructed
+  Segment segment_;
 };
 
 }  // namespace tarvolen::linux_backend

@@ -98,5 +98,37 @@ TEST(X11ScreenCapture, ListsTheDisplaysAndThisProcessAndScalesToTheConfiguration
   EXPECT_EQ(list[0].backingScaleFactor, 1);
 }
 
+TEST(X11ScreenCapture, AReducedImageStillShowsASmallChange) {
+  auto x = connection();
+  ASSERT_TRUE(x);
+  X11ScreenCapture capture(x, static_cast<ProcessID>(::getpid()));
+  const int width = x->screen()->width_in_pixels, height = x->screen()->height_in_pixels;
+  const ShareableDisplay display{1, width, height, Rect(0, 0, width, height)};
+  // A sixth of the size: output pixel (100, 50) covers screen pixels 600-605 by 300-305.
+  auto reduced = [&] {
+    std::optional<Image> image;
+    capture.captureImage({display, {}}, {width / 6, height / 6, false},
+                         [&](auto i) { image = std::move(i); });
+    return image;
+  };
+  auto before = reduced();
+  ASSERT_TRUE(before);
+  X11TestWindow::Options dot;
+  dot.frame = Rect(601, 301, 2, 2);
+  dot.overrideRedirect = true;
+  dot.color = 0xffffff;
+  X11TestWindow window(x, dot);
+  auto brightness = [](const Image& image) {
+    const std::uint8_t* p = &image.pixels[50 * image.bytesPerRow + 100 * 4];
+    return p[0] + p[1] + p[2];
+  };
+  // Four white pixels of thirty-six lift the average by a ninth of their difference from the
+  // background (Xvfb's grey weave averages 128: about 14 per channel).
+  EXPECT_TRUE(eventually([&] {
+    auto after = reduced();
+    return after && brightness(*after) - brightness(*before) >= 3 * 8;
+  }));
+}
+
 }  // namespace
 }  // namespace tarvolen::linux_backend
