@@ -47,6 +47,8 @@ std::variant<FindOptions, std::string> parseFindOptions(const std::vector<std::s
       options.useRecognition = false;
     } else if (!optionsEnded && argument == "--no-accessibility") {
       options.useAccessibility = false;
+    } else if (!optionsEnded && argument == "--timing") {
+      options.reportsTiming = true;
     } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
       return "unknown option " + argument;
     } else if (haveQuery) {
@@ -146,8 +148,12 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
     afterWorker([&] { loop.stop(); });
   };
 
+  TimePoint openedAt = 0;
   auto report = [&] {
     reported = true;
+    if (options.reportsTiming)
+      err << "tarvolen: first scan and search pass took "
+          << static_cast<int>((runtime.now() - openedAt) * 1000 + 0.5) << " ms\n";
     const auto hits =
         describeHits(foldQuery(controller.query()), controller.matches(), controller.axNodes(),
                      controller.ocrLines(), controller.visibleWindows(), [&](ProcessID pid) {
@@ -172,6 +178,7 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
   });
 
   main.async([&] {
+    openedAt = runtime.now();
     controller.setQuery(options.query);
     controller.open();
   });

@@ -12,11 +12,12 @@ struct FindOptions {
   bool json = false;
   bool useRecognition = true;
   bool useAccessibility = true;
+  bool reportsTiming = false;  // the wall time of the first scan and its pass, on stderr
   bool operator==(const FindOptions&) const = default;
 };
 
-// The arguments after "find": QUERY [--json] [--no-ocr] [--no-accessibility], options in any
-// order, "--" before a query that begins with a dash. A message when they do not parse.
+// The arguments after "find": QUERY [--json] [--no-ocr] [--no-accessibility] [--timing], options in
+// any order, "--" before a query that begins with a dash. A message when they do not parse.
 std::variant<FindOptions, std::string> parseFindOptions(const std::vector<std::string>& arguments);
 
 // Exit statuses of `tarvolen find`.

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarvolen find QUERY [--json] [--no-ocr] [--no-accessibility]\n"
+    "usage: tarvolen find QUERY [--json] [--no-ocr] [--no-accessibility] [--timing]\n"
     "\n"
     "  find QUERY          search every visible window for QUERY once and print the hits in\n"
     "                      reading order: index, source, precise or approximate, on- or "
@@ -17,6 +17,7 @@ constexpr const char* kUsage =
     "  --json              one JSON object per hit and line instead\n"
     "  --no-ocr            leave out text recognition of the screen\n"
     "  --no-accessibility  leave out the applications' accessibility text\n"
+    "  --timing            print how long the scan and its search pass took, on stderr\n"
     "\n"
     "Exit status: 0 with hits, 1 without, 2 when the desktop cannot be searched.\n"
     "The windowed application (find bar and highlights) is not built yet.\n";

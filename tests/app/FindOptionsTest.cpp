@@ -10,11 +10,11 @@ TEST(FindOptions, ParsesQueryAndSwitchesInAnyOrder) {
     std::vector<std::string> arguments;
     FindOptions expected;
   } cases[] = {
-      {{"İstanbul"}, {"İstanbul", false, true, true}},
-      {{"--json", "Çay Saati", "--no-ocr"}, {"Çay Saati", true, false, true}},
-      {{"--no-accessibility", "x"}, {"x", false, true, false}},
-      {{"--", "--json"}, {"--json", false, true, true}},
-      {{"-"}, {"-", false, true, true}},
+      {{"İstanbul"}, {"İstanbul", false, true, true, false}},
+      {{"--json", "Çay Saati", "--no-ocr"}, {"Çay Saati", true, false, true, false}},
+      {{"--no-accessibility", "x", "--timing"}, {"x", false, true, false, true}},
+      {{"--", "--json"}, {"--json", false, true, true, false}},
+      {{"-"}, {"-", false, true, true, false}},
   };
   for (const auto& c : cases) {
     auto parsed = parseFindOptions(c.arguments);
