@@ -127,9 +127,9 @@ struct Band {
   int ownTop = 0, ownBottom = 0;  // lines centred here belong to this band
 };
 
-std::vector<Band> planBands(int height, int wanted, int overlap) {
+std::vector<Band> planBands(int height, int wanted, int overlap, int minimumHeight) {
   // A band shorter than twice its overlap would mostly recognise its neighbours' rows.
-  int count = std::max(1, std::min(wanted, height / std::max(1, 2 * overlap)));
+  int count = std::max(1, std::min(wanted, height / std::max({1, 2 * overlap, minimumHeight})));
   std::vector<Band> bands;
   for (int i = 0; i < count; ++i) {
     Band b;
@@ -242,7 +242,8 @@ std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize
                         ? options_.parallelRecognizers
                         : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   auto bands = planBands(page.height, recognizers * std::max(1, options_.bandsPerRecognizer),
-                         static_cast<int>(std::lround(options_.bandOverlap * scale)));
+                         static_cast<int>(std::lround(options_.bandOverlap * scale)),
+                         static_cast<int>(std::lround(options_.minimumBandHeight * scale)));
   std::vector<std::vector<std::shared_ptr<const TextCandidate>>> found(bands.size());
   const double imageWidth = image.width, imageHeight = image.height;
 
