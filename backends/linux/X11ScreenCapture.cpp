@@ -52,26 +52,23 @@ Image scaled(const Image& source, int width, int height) {
   };
   const auto columns = spans(source.width, width);
   const auto rows = spans(source.height, height);
-  std::vector<std::uint32_t> sums(static_cast<std::size_t>(width) * 3);
+  // Per output row: first the sums of each source column over the row's span (a straight pass
+  // over memory), then those sums over each output column's span.
+  std::vector<std::uint32_t> columnSums(static_cast<std::size_t>(source.width) * 4);
   for (int y = 0; y < height; ++y) {
-    std::fill(sums.begin(), sums.end(), 0);
+    std::fill(columnSums.begin(), columnSums.end(), 0);
     for (int sy = rows[y].first; sy < rows[y].second; ++sy) {
       const std::uint8_t* line = &source.pixels[sy * source.bytesPerRow];
-      for (int x = 0; x < width; ++x) {
-        std::uint32_t* sum = &sums[x * 3];
-        for (int sx = columns[x].first; sx < columns[x].second; ++sx) {
-          sum[0] += line[sx * 4];
-          sum[1] += line[sx * 4 + 1];
-          sum[2] += line[sx * 4 + 2];
-        }
-      }
+      for (int i = 0; i < source.width * 4; ++i) columnSums[i] += line[i];
     }
     std::uint8_t* d = &out.pixels[y * out.bytesPerRow];
     const int rowCount = rows[y].second - rows[y].first;
     for (int x = 0; x < width; ++x, d += 4) {
+      std::uint32_t sum[3] = {0, 0, 0};
+      for (int sx = columns[x].first; sx < columns[x].second; ++sx)
+        for (int k = 0; k < 3; ++k) sum[k] += columnSums[sx * 4 + k];
       const std::uint32_t count = rowCount * (columns[x].second - columns[x].first);
-      for (int k = 0; k < 3; ++k)
-        d[k] = static_cast<std::uint8_t>((sums[x * 3 + k] + count / 2) / count);
+      for (int k = 0; k < 3; ++k) d[k] = static_cast<std::uint8_t>((sum[k] + count / 2) / count);
     }
   }
   return out;
@@ -216,18 +213,22 @@ bool X11ScreenCapture::readArea(xcb_drawable_t drawable, int x, int y, int width
     for (int row = 0; row < height; ++row) {
       const std::uint8_t* s = src + static_cast<std::size_t>(row) * width * 4;
       std::uint8_t* d = &canvas.pixels[(canvasY + row) * canvas.bytesPerRow + canvasX * 4];
-      for (int col = 0; col < width; ++col, s += 4, d += 4) {
-        if (hasAlpha) {
-          // Premultiplied source over the canvas.
-          const unsigned inverse = 255 - s[3];
-          d[0] = static_cast<std::uint8_t>(s[2] + (d[0] * inverse + 127) / 255);
-          d[1] = static_cast<std::uint8_t>(s[1] + (d[1] * inverse + 127) / 255);
-          d[2] = static_cast<std::uint8_t>(s[0] + (d[2] * inverse + 127) / 255);
-        } else {
-          d[0] = s[2];
-          d[1] = s[1];
-          d[2] = s[0];
+      if (!hasAlpha) {
+        // Word-wise so that the compiler can vectorise the swap of red and blue.
+        for (int col = 0; col < width; ++col) {
+          std::uint32_t v;
+          std::memcpy(&v, s + col * 4, 4);
+          v = ((v >> 16) & 0xffu) | (v & 0xff00u) | ((v & 0xffu) << 16) | 0xff000000u;
+          std::memcpy(d + col * 4, &v, 4);
         }
+        continue;
+      }
+      // Premultiplied source over the canvas.
+      for (int col = 0; col < width; ++col, s += 4, d += 4) {
+        const unsigned inverse = 255 - s[3];
+        d[0] = static_cast<std::uint8_t>(s[2] + (d[0] * inverse + 127) / 255);
+        d[1] = static_cast<std::uint8_t>(s[1] + (d[1] * inverse + 127) / 255);
+        d[2] = static_cast<std::uint8_t>(s[0] + (d[2] * inverse + 127) / 255);
         d[3] = 255;
       }
     }
