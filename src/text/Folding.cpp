@@ -108,10 +108,9 @@ std::string foldWithIcu(std::string_view character) {
     return u_strToLower(dest, capacity, source.data(), static_cast<int32_t>(source.size()), "", st);
   });
   const std::string lower8 = toUtf8(lower);
-  if (!lower8.empty()) {
-    return toUtf8(normalize(nfc, toUtf16(lower8.substr(0, firstCharacterEnd(lower8)))));
-  }
-  return toUtf8(normalize(nfc, source));
+  std::string folded = toUtf8(normalize(
+      nfc, lower8.empty() ? source : toUtf16(lower8.substr(0, firstCharacterEnd(lower8)))));
+  return folded.empty() ? std::string(character) : folded;
 }
 
 // --- Fast paths and the per-thread cache -----------------------------------------------------
@@ -126,6 +125,8 @@ using FoldCache = std::unordered_map<std::string, std::string, TransparentHash, 
 // Folded forms of every character that is not settled by the byte rules, per thread so that no lock
 // is taken; bounded, since screen text is outside input.
 constexpr std::size_t maximumCachedCharacters = 1 << 16;
+// Longer characters (long runs of marks) are rare and folded each time they come.
+constexpr std::size_t maximumCachedLength = 32;
 
 const std::string& cachedFold(std::string_view character) {
   thread_local FoldCache cache;
@@ -211,7 +212,7 @@ void appendFolded(std::string_view c, std::string& out) {
   } else if (c == "\r\n" || !isWellFormed(c)) {
     out.append(c);
   } else {
-    out.append(cachedFold(c));
+    out.append(c.size() <= maximumCachedLength ? cachedFold(c) : foldWithIcu(c));
   }
 }
 
@@ -276,10 +277,47 @@ void foldTextInto(std::string_view text, FoldedText& out) {
     for (std::size_t j = 0; j < k; ++j) starts[j] = j;
   };
   while (i < n) {
+    if (s[i] < 0x80) {
+      // A run of ASCII other than carriage returns is one character per byte, up to its last byte,
+      // which a following mark could extend.
+      std::size_t run = i;
+      while (run < n && s[run] < 0x80 && s[run] != '\r') ++run;
+      if (run < n && s[run] >= 0x80) --run;
+      if (run > i) {
+        const std::size_t foldedAt = out.folded.size();
+        out.folded.resize(foldedAt + (run - i));
+        char* f = out.folded.data() + foldedAt;
+        for (std::size_t j = i; j < run; ++j) *f++ = asciiLower(s[j]);
+        if (textWide) {
+          for (std::size_t j = i; j < run; ++j) out.textStarts.push_back(j);
+        }
+        if (foldedWide) {
+          for (std::size_t j = 0; j < run - i; ++j) out.foldedStarts.push_back(foldedAt + j);
+        }
+        k += run - i;
+        i = run;
+        continue;
+      }
+    }
     const std::size_t foldedBefore = out.folded.size();
     std::size_t end = i + 1;
     if (s[i] < 0x80 && (i + 1 == n || (s[i + 1] < 0x80 && (s[i] != '\r' || s[i + 1] != '\n')))) {
       out.folded.push_back(asciiLower(s[i]));
+    } else if (s[i] >= 0xC2 && s[i] <= 0xD7 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80 &&
+               (i + 2 == n || s[i + 2] < 0x80)) {
+      // Latin, Greek, Cyrillic, Armenian or Hebrew (U+0080 to U+05FF) before ASCII: no cluster
+      // rule joins the two, so the code point is a character on its own.
+      end = i + 2;
+      const auto c = static_cast<char32_t>(((s[i] & 0x1F) << 6) | (s[i + 1] & 0x3F));
+      appendCodePointFold(c, text.substr(i, 2), out.folded);
+      if (!textWide) {
+        textWide = true;
+        widen(out.textStarts);
+      }
+      if (!foldedWide && out.folded.size() != foldedBefore + 1) {
+        foldedWide = true;
+        widen(out.foldedStarts);
+      }
     } else {
       end = scanner.next(i);
       if (end == i + 1) {

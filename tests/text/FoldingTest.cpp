@@ -107,6 +107,16 @@ TEST(FindOccurrences, NeverSplitsACharacterOfTheText) {
   EXPECT_TRUE(findOccurrences(FoldedQuery{"\xF0\x9F"}, "\xF0\x9F\x98\x80", 50).empty());
 }
 
+TEST(FindOccurrences, HandlesCharactersWithLongRunsOfMarks) {
+  std::string marked = "a";
+  for (int i = 0; i < 200; ++i) marked += "\u0301";
+  EXPECT_EQ(foldCharacter(marked), "a");
+  const std::string text = "x" + marked + "b" + marked + "B";
+  EXPECT_EQ(characterCount(text), 5u);
+  EXPECT_EQ(findOccurrences(foldQuery("ab"), text, 50),
+            (std::vector<TextRange>{{1, 2 + marked.size()}, {2 + marked.size(), text.size()}}));
+}
+
 TEST(CharacterRanges, SplitsUserPerceivedCharactersAndMalformedBytes) {
   struct Case {
     std::string text;
