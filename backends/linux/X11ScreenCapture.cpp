@@ -79,6 +79,7 @@ Image scaled(const Image& source, int width, int height) {
 X11ScreenCapture::X11ScreenCapture(std::shared_ptr<X11Connection> connection, ProcessID ownPid,
                                    bool sharedMemory)
     : x_(std::move(connection)), ownPid_(ownPid), windows_(x_), screens_(x_) {
+  if (!x_) return;
   xcb_connection_t* c = x_->get();
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_composite_id);
   if (ext && ext->present) {
@@ -93,7 +94,7 @@ X11ScreenCapture::X11ScreenCapture(std::shared_ptr<X11Connection> connection, Pr
 }
 
 X11ScreenCapture::~X11ScreenCapture() {
-  if (!segment_.address) return;
+  if (!x_ || !segment_.address) return;
   xcb_shm_detach(x_->get(), segment_.id);
   xcb_flush(x_->get());
   ::shmdt(segment_.address);

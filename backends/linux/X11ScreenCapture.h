@@ -19,7 +19,8 @@ namespace tarvolen::linux_backend {
 // the call returns.
 class X11ScreenCapture final : public ScreenCapture {
  public:
-  // `sharedMemory` false reads every pixel through the socket (for comparisons).
+  // `sharedMemory` false reads every pixel through the socket (for comparisons). Without a
+  // connection nothing can be captured.
   X11ScreenCapture(std::shared_ptr<X11Connection> connection, ProcessID ownPid,
                    bool sharedMemory = true);
   ~X11ScreenCapture() override;

@@ -86,9 +86,10 @@ struct X11WindowServer::Atoms {
 };
 
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> connection)
-    : x_(std::move(connection)), atoms_(std::make_shared<Atoms>(*x_)) {}
+    : x_(std::move(connection)), atoms_(x_ ? std::make_shared<Atoms>(*x_) : nullptr) {}
 
 std::optional<std::vector<X11Window>> X11WindowServer::stackedWindows() {
+  if (!x_ || x_->hasError()) return std::nullopt;
   xcb_connection_t* c = x_->get();
   const Atoms& at = *atoms_;
   const xcb_window_t root = x_->root();

@@ -43,6 +43,7 @@ struct X11Window {
 // The window list from the X server and the EWMH window manager.
 class X11WindowServer final : public WindowServer {
  public:
+  // Without a connection there is no list.
   explicit X11WindowServer(std::shared_ptr<X11Connection> connection);
 
   std::optional<std::vector<WindowDescription>> copyWindowList(

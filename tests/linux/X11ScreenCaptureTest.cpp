@@ -98,6 +98,19 @@ TEST(X11ScreenCapture, ListsTheDisplaysAndThisProcessAndScalesToTheConfiguration
   EXPECT_EQ(list[0].backingScaleFactor, 1);
 }
 
+TEST(X11ScreenCapture, WithoutADisplayNothingIsCapturedOrListed) {
+  X11ScreenCapture capture(nullptr, static_cast<ProcessID>(::getpid()));
+  EXPECT_FALSE(capture.preflightAccess());
+  bool called = false;
+  capture.getShareableContent(false, true, [&](auto content) {
+    called = true;
+    EXPECT_FALSE(content);
+  });
+  EXPECT_TRUE(called);
+  EXPECT_FALSE(X11WindowServer(nullptr).copyWindowList(kCGWindowListOptionOnScreenOnly, 0));
+  EXPECT_TRUE(X11Screens(nullptr).screens().empty());
+}
+
 TEST(X11ScreenCapture, AReducedImageStillShowsASmallChange) {
   auto x = connection();
   ASSERT_TRUE(x);
