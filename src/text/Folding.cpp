@@ -269,12 +269,13 @@ void foldTextInto(std::string_view text, FoldedText& out) {
   // From here on each side keeps positions once it has a character longer than one byte; Turkish
   // text, for one, needs them only on the text's side.
   std::size_t k = i;
-  bool textWide = false;
-  bool foldedWide = false;
+  // Once wide, a side is sized for the whole text and written by character index.
+  std::size_t* textStarts = nullptr;
+  std::size_t* foldedStarts = nullptr;
   auto widen = [&](std::vector<std::size_t>& starts) {
-    starts.reserve(n + 1);
-    starts.resize(k);
+    starts.resize(n + 1);
     for (std::size_t j = 0; j < k; ++j) starts[j] = j;
+    return starts.data();
   };
   while (i < n) {
     if (s[i] < 0x80) {
@@ -288,11 +289,11 @@ void foldTextInto(std::string_view text, FoldedText& out) {
         out.folded.resize(foldedAt + (run - i));
         char* f = out.folded.data() + foldedAt;
         for (std::size_t j = i; j < run; ++j) *f++ = asciiLower(s[j]);
-        if (textWide) {
-          for (std::size_t j = i; j < run; ++j) out.textStarts.push_back(j);
+        if (textStarts) {
+          for (std::size_t j = 0; j < run - i; ++j) textStarts[k + j] = i + j;
         }
-        if (foldedWide) {
-          for (std::size_t j = 0; j < run - i; ++j) out.foldedStarts.push_back(foldedAt + j);
+        if (foldedStarts) {
+          for (std::size_t j = 0; j < run - i; ++j) foldedStarts[k + j] = foldedAt + j;
         }
         k += run - i;
         i = run;
@@ -310,13 +311,9 @@ void foldTextInto(std::string_view text, FoldedText& out) {
       end = i + 2;
       const auto c = static_cast<char32_t>(((s[i] & 0x1F) << 6) | (s[i + 1] & 0x3F));
       appendCodePointFold(c, text.substr(i, 2), out.folded);
-      if (!textWide) {
-        textWide = true;
-        widen(out.textStarts);
-      }
-      if (!foldedWide && out.folded.size() != foldedBefore + 1) {
-        foldedWide = true;
-        widen(out.foldedStarts);
+      if (!textStarts) textStarts = widen(out.textStarts);
+      if (!foldedStarts && out.folded.size() != foldedBefore + 1) {
+        foldedStarts = widen(out.foldedStarts);
       }
     } else {
       end = scanner.next(i);
@@ -327,22 +324,24 @@ void foldTextInto(std::string_view text, FoldedText& out) {
       } else {
         appendFolded(text.substr(i, end - i), out.folded);
       }
-      if (!textWide && end != i + 1) {
-        textWide = true;
-        widen(out.textStarts);
-      }
-      if (!foldedWide && out.folded.size() != foldedBefore + 1) {
-        foldedWide = true;
-        widen(out.foldedStarts);
+      if (!textStarts && end != i + 1) textStarts = widen(out.textStarts);
+      if (!foldedStarts && out.folded.size() != foldedBefore + 1) {
+        foldedStarts = widen(out.foldedStarts);
       }
     }
-    if (textWide) out.textStarts.push_back(i);
-    if (foldedWide) out.foldedStarts.push_back(foldedBefore);
+    if (textStarts) textStarts[k] = i;
+    if (foldedStarts) foldedStarts[k] = foldedBefore;
     ++k;
     i = end;
   }
-  if (textWide) out.textStarts.push_back(n);
-  if (foldedWide) out.foldedStarts.push_back(out.folded.size());
+  if (textStarts) {
+    textStarts[k] = n;
+    out.textStarts.resize(k + 1);
+  }
+  if (foldedStarts) {
+    foldedStarts[k] = out.folded.size();
+    out.foldedStarts.resize(k + 1);
+  }
 }
 
 }  // namespace
