@@ -29,6 +29,7 @@ std::vector<std::uint32_t> values32(xcb_connection_t* c, xcb_get_property_cookie
   std::vector<std::uint32_t> values;
   if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) return values;
   int count = xcb_get_property_value_length(reply.reply) / 4;
+  if (count <= 0) return values;
   values.resize(count);
   std::memcpy(values.data(), xcb_get_property_value(reply.reply), count * 4);
   return values;
