@@ -3,6 +3,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text/Folding.h"
@@ -234,6 +235,58 @@ TEST(FindOccurrences, BothOverloadsAgreeWithAPlainCharacterLoop) {
       }
     }
   }
+}
+
+TEST(FoldText, KeepsPositionsOnlyOnTheSidesThatNeedThem) {
+  struct Case {
+    std::string text, folded;
+    bool hasTextStarts, hasFoldedStarts;
+  };
+  const std::vector<Case> cases = {
+      {"Wi-Fi Ayarları", "wi-fi ayarlari", true, false},
+      {"ABC def", "abc def", false, false},
+      {"x\xFFy", "x\xFFy", false, false},
+      {"a\r\nb", "a\r\nb", true, true},
+      {"Дом", "дом", true, true},
+      {"", "", false, false},
+  };
+  for (const Case& c : cases) {
+    const FoldedText t = foldText(c.text);
+    EXPECT_EQ(t.folded, c.folded) << c.text;
+    EXPECT_EQ(t.textStarts.empty(), !c.hasTextStarts) << c.text;
+    EXPECT_EQ(t.foldedStarts.empty(), !c.hasFoldedStarts) << c.text;
+    EXPECT_EQ(t.characterCount(), characterCount(c.text)) << c.text;
+  }
+  const FoldedText cyrillic = foldText("Дом!");
+  EXPECT_EQ(cyrillic.textStarts, (std::vector<std::size_t>{0, 2, 4, 6, 7}));
+  EXPECT_EQ(cyrillic.foldedStarts, (std::vector<std::size_t>{0, 2, 4, 6, 7}));
+}
+
+TEST(FindOccurrences, GivesTheSameResultsOnSeveralThreads) {
+  std::mt19937 rng(5);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 200; ++i) texts.push_back(randomText(rng, 15));
+  const FoldedQuery query = foldQuery("e");
+  std::vector<std::vector<TextRange>> expected;
+  std::size_t hits = 0;
+  for (const std::string& t : texts) {
+    expected.push_back(findOccurrences(query, t, 50));
+    hits += expected.back().size();
+  }
+  ASSERT_GT(hits, 20u);
+  std::vector<int> mismatches(4, 0);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 4; ++k) {
+    threads.emplace_back([&, k] {
+      for (int round = 0; round < 5; ++round) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+          if (findOccurrences(query, foldText(texts[i]), 50) != expected[i]) ++mismatches[k];
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches, (std::vector<int>{0, 0, 0, 0}));
 }
 
 TEST(Utf16Length, CountsUtf16UnitsOfABytePrefix) {
