@@ -21,11 +21,12 @@ using FoldedQuery = std::vector<std::string>;
 // bytes (results are in NFC), so folded characters compare with ==.
 std::string foldCharacter(std::string_view character);
 
-// Trims white space and folds every character of what is left.
+// Trims white space and line breaks (Unicode White_Space) at both ends and folds every character of
+// what is left: as many entries as the trimmed text has characters.
 FoldedQuery foldQuery(std::string_view text);
 
 // Non-overlapping occurrences of `query` in `text`, in text order, at most `limit`; ranges refer to
-// the unfolded text.
+// the unfolded text and lie on its character boundaries. An empty query finds nothing.
 std::vector<TextRange> findOccurrences(const FoldedQuery& query, std::string_view text,
                                        std::size_t limit);
 
@@ -56,8 +57,10 @@ struct FoldedText {
   bool operator==(const FoldedText&) const = default;
 };
 
+// Folds every character of `text`.
 FoldedText foldText(std::string_view text);
 
+// The same as findOccurrences on the text `text` was folded from.
 std::vector<TextRange> findOccurrences(const FoldedQuery& query, const FoldedText& text,
                                        std::size_t limit);
 
