@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -80,6 +81,29 @@ void captureWithoutOwnWindow(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(capture.captureDisplay(screenFrame(), {ownPid()}));
 }
 
+// The windowed application's overlay covers the whole display: everything is composed from the
+// other windows' pixmaps, which is what composing every capture would cost.
+void captureUnderFullScreenOverlay(benchmark::State& state) {
+  xcb_connection_t* c = connection()->get();
+  xcb_window_t overlay = xcb_generate_id(c);
+  Rect frame = screenFrame();
+  std::uint32_t values[] = {0x000000u, 1u};
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, overlay, connection()->root(), 0, 0,
+                    static_cast<std::uint16_t>(frame.width()),
+                    static_cast<std::uint16_t>(frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    connection()->screen()->root_visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+  std::uint32_t pid = static_cast<std::uint32_t>(ownPid());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, overlay, connection()->atom("_NET_WM_PID"),
+                      XCB_ATOM_CARDINAL, 32, 1, &pid);
+  xcb_map_window(c, overlay);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  X11ScreenCapture capture(connection(), ownPid());
+  for (auto _ : state) benchmark::DoNotOptimize(capture.captureDisplay(frame, {ownPid()}));
+  xcb_destroy_window(c, overlay);
+  xcb_flush(c);
+}
+
 void reducedCapture(benchmark::State& state) {
   X11ScreenCapture capture(connection(), ownPid());
   Rect frame = screenFrame();
@@ -101,6 +125,7 @@ void windowList(benchmark::State& state) {
 BENCHMARK(captureBySocket)->Unit(benchmark::kMillisecond);
 BENCHMARK(captureBySharedMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(captureWithoutOwnWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(captureUnderFullScreenOverlay)->Unit(benchmark::kMillisecond);
 BENCHMARK(reducedCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK(windowList)->Unit(benchmark::kMillisecond);
 
@@ -131,7 +156,7 @@ int main(int argc, char** argv) {
   const double baseline = reporter.seconds["captureBySocket"];
   std::printf("\nPer 1920 x 1080 capture (ms; ratio = root image through the socket / variant):\n");
   for (const char* name : {"captureBySocket", "captureBySharedMemory", "captureWithoutOwnWindow",
-                           "reducedCapture", "windowList"}) {
+                           "captureUnderFullScreenOverlay", "reducedCapture", "windowList"}) {
     double t = reporter.seconds[name];
     if (t > 0) std::printf("  %-26s %8.2f ms  %6.2fx\n", name, t, baseline / t);
   }
