@@ -158,6 +158,8 @@ bool LinuxWorkspace::isActive() { return activeWindowPid() == ownProcessIdentifi
 
 bool LinuxWorkspace::activatePid(ProcessID pid) {
   if (!x_) return false;
+  // Already active: asking again could only move the focus to another of its windows.
+  if (activeWindowPid() == pid) return true;
   const xcb_atom_t pidAtom = x_->atom("_NET_WM_PID");
   auto clients =
       x_->cardinals(x_->root(), x_->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 65536);
