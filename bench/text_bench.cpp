@@ -3,7 +3,8 @@
 // segmented with a break iterator and folded through ICU, no shortcuts and no cache.
 //
 // Prints, per corpus, the pass time and the ratio baseline / ours, for the plain findOccurrences
-// (which folds every text on every pass) and for a FoldedText kept beside each text.
+// (which folds every text on every pass) and for a FoldedText kept beside each text. With
+// --benchmark_repetitions the ratios use the medians.
 
 #include <benchmark/benchmark.h>
 #include <unicode/ubrk.h>
@@ -274,12 +275,20 @@ BENCHMARK(foldTexts)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // The median when the run is repeated, else the one measurement.
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+      const std::string name = r.run_name.str();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        medians[name] = r.GetAdjustedRealTime();
+      } else if (r.run_type == Run::RT_Iteration) {
+        seconds[name] = r.GetAdjustedRealTime();
+      }
     }
+    for (const auto& [name, time] : medians) seconds[name] = time;
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
+  std::map<std::string, double> medians;
 };
 
 }  // namespace
