@@ -164,5 +164,54 @@ TEST(X11WindowServer, AlphaIsTheOpacityFraction) {
   EXPECT_EQ(std::get<double>(b[0].at(kCGWindowAlpha)), 1.0);
 }
 
+// A server of its own without a window manager: no stacking list, so the top-level windows and the
+// WM_STATE children below frame-like parents name the clients.
+TEST(X11WindowServer, WithoutAManagerTheTreeNamesTheClients) {
+  testing::ChildProcess server(
+      {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+  auto display = server.readLine(std::chrono::seconds(20));
+  ASSERT_TRUE(display);
+  auto x = X11Connection::open((":" + *display).c_str());
+  ASSERT_TRUE(x);
+  ASSERT_FALSE(x->hasWindowManager());
+
+  X11TestWindow::Options plain;
+  plain.frame = Rect(10, 20, 200, 100);
+  plain.pid = 900501;
+  X11TestWindow bare(x, plain);
+
+  // A parent without a process id around a child that carries WM_STATE, as a reparenting
+  // manager that does not speak EWMH leaves them.
+  X11TestWindow::Options outer;
+  outer.frame = Rect(300, 200, 320, 240);
+  X11TestWindow frame(x, outer);
+  xcb_window_t client = xcb_generate_id(x->get());
+  xcb_create_window(x->get(), XCB_COPY_FROM_PARENT, client, frame.id(), 4, 20, 312, 216, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, x->screen()->root_visual, 0, nullptr);
+  std::uint32_t pid = 900502, state[2] = {1, 0};
+  xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, client, x->atom("_NET_WM_PID"),
+                      XCB_ATOM_CARDINAL, 32, 1, &pid);
+  xcb_change_property(x->get(), XCB_PROP_MODE_REPLACE, client, x->atom("WM_STATE"),
+                      x->atom("WM_STATE"), 32, 2, state);
+  xcb_map_window(x->get(), client);
+  xcb_flush(x->get());
+
+  X11WindowServer windows(x);
+  std::vector<WindowDescription> a, b;
+  ASSERT_TRUE(eventually([&] {
+    a = ownedBy(windows, 900501);
+    b = ownedBy(windows, 900502);
+    return a.size() == 1 && b.size() == 1;
+  }));
+  EXPECT_EQ(bounds(a[0]), plain.frame);
+  EXPECT_EQ(bounds(b[0]), outer.frame);
+  EXPECT_EQ(integer(b[0], kCGWindowNumber), static_cast<std::int64_t>(client));
+  // The frame was mapped last, so it is in front.
+  auto list = windows.copyWindowList(kOnScreenNoDesktop, 0);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ(integer((*list)[0], kCGWindowOwnerPID), 900502);
+}
+
 }  // namespace
 }  // namespace tarvolen::linux_backend
