@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "backends/linux/AtspiElement.h"
@@ -143,6 +144,11 @@ std::string roleName(AtspiRole role, AtspiStateSet* states) {
   }
 }
 
+// Roles whose name depends on states (modal dialogs, multi-line text).
+bool dependsOnStates(AtspiRole role) {
+  return isWindowRole(role) || role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY;
+}
+
 bool isRowRole(AtspiRole role) {
   return role == ATSPI_ROLE_TABLE_ROW || role == ATSPI_ROLE_LIST_ITEM ||
          role == ATSPI_ROLE_TREE_ITEM;
@@ -165,12 +171,29 @@ std::optional<int> codePointOffset(const std::string& text, std::int64_t utf16Of
   return points;
 }
 
+// Applications that recently let a call run into its time-out, by bus name. Lock held. Further
+// requests to them fail at once for a while, so that a search pass asking a hung application for
+// the bounds of many hits does not wait for every one of them.
+constexpr auto kStallMemory = std::chrono::seconds(2);
+std::map<std::string, std::chrono::steady_clock::time_point>& stalledApplications() {
+  static std::map<std::string, std::chrono::steady_clock::time_point> stalled;
+  return stalled;
+}
+
 // One request to one element: everything it reads is read at most once, and after the application
 // stops answering the rest of the request fails at once instead of waiting for every attribute.
 class Request {
  public:
   Request(const AtspiElement& element, int timeoutMs)
-      : element_(element), obj_(element.accessible()), timeoutMs_(timeoutMs) {}
+      : element_(element), obj_(element.accessible()), timeoutMs_(timeoutMs) {
+    auto& stalled = stalledApplications();
+    if (auto it = stalled.find(element.busName()); it != stalled.end()) {
+      if (std::chrono::steady_clock::now() - it->second < kStallMemory)
+        stalled_ = true;
+      else
+        stalled.erase(it);
+    }
+  }
   ~Request() {
     if (states_) g_object_unref(states_);
   }
@@ -192,9 +215,17 @@ class Request {
     f(&error);
     if (!error) return true;
     g_error_free(error);
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    if (elapsed >= std::chrono::milliseconds(timeoutMs_ * 9 / 10)) stalled_ = true;
+    noteFailure(start);
     return false;
+  }
+  // Some libatspi calls report no error at all; a failure that took the whole time-out is taken as
+  // an application that does not answer.
+  void noteFailure(std::chrono::steady_clock::time_point start) {
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed >= std::chrono::milliseconds(timeoutMs_ * 9 / 10)) {
+      stalled_ = true;
+      stalledApplications()[element_.busName()] = std::chrono::steady_clock::now();
+    }
   }
 
   AXElement wrap(AtspiAccessible* owned) const {
@@ -237,7 +268,9 @@ bool Request::hasInterface(const char* name) {
   if (!interfaces_) {
     interfaces_.emplace();
     if (stalled_) return false;
+    auto start = std::chrono::steady_clock::now();
     GArray* list = atspi_accessible_get_interfaces(obj_);
+    if (!list || list->len == 0) noteFailure(start);
     if (!list) return false;
     for (guint i = 0; i < list->len; ++i) {
       gchar* entry = g_array_index(list, gchar*, i);
@@ -261,7 +294,9 @@ std::optional<AtspiRole> Request::role() {
 AtspiStateSet* Request::states() {
   if (!statesRead_ && !stalled_) {
     statesRead_ = true;
+    auto start = std::chrono::steady_clock::now();
     states_ = atspi_accessible_get_state_set(obj_);
+    if (!states_ || atspi_state_set_is_empty(states_)) noteFailure(start);
   }
   return states_;
 }
@@ -394,7 +429,7 @@ AXValue Request::read(const std::string& attribute) {
   if (attribute == "AXRole") {
     auto r = role();
     if (!r) return AXError::cannotComplete;
-    return roleName(*r, states());
+    return roleName(*r, dependsOnStates(*r) ? states() : nullptr);
   }
   if (attribute == "AXTitle" || attribute == "AXDescription") {
     bool title = attribute == "AXTitle";
@@ -584,7 +619,7 @@ AXValue Request::boundsForRange(const AXRange& range) {
   if (!obj_) return AXError::cannotComplete;
   if (range.location < 0 || range.length < 0) return AXError::illegalArgument;
   if (isPassword() || !hasInterface("Text"))
-    return AXError::parameterizedAttributeUnsupported;
+    return stalled_ ? AXError::cannotComplete : AXError::parameterizedAttributeUnsupported;
   auto t = text();
   if (!t) return AXError::cannotComplete;
   auto start = codePointOffset(*t, range.location);
@@ -627,9 +662,12 @@ AXElement AtspiAccessibility::applicationElement(ProcessID pid) {
     guint appPid = atspi_accessible_get_process_id(app, &error);
     g_clear_error(&error);
     if (static_cast<ProcessID>(appPid) == pid) {
-      // Structure, names and states then come from libatspi's memory, kept current by the
-      // applications' change signals; text and extents are always asked afresh.
-      atspi_accessible_set_cache_mask(app, usesCache_ ? ATSPI_CACHE_ALL : ATSPI_CACHE_NONE);
+      // Within one walk, whatever is read of an element is read once; every walk starts from a
+      // clean slate, because toolkits do not signal every change to a reader.
+      if (usesCache_) {
+        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_ALL);
+        atspi_accessible_clear_cache(app);
+      }
       found = AXElement(std::make_shared<const AtspiElement>(app, pid));
     } else {
       g_object_unref(app);
@@ -663,8 +701,9 @@ AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, double
   if (timeoutMs_ && *timeoutMs_ <= ms) return AXError::success;
   timeoutMs_ = ms;
   std::lock_guard lock(atspiLock());
-  // The same bound for the first contact with an application, which libatspi otherwise lets take
-  // far longer.
+  // The same bound for applications that have just started: a stopped application would otherwise
+  // hold a walk for 15 seconds at first contact. Measured: a call to a stopped application then
+  // fails after one to four time-outs (with -1 here, after three or more).
   atspi_set_timeout(ms, ms);
   return AXError::success;
 }

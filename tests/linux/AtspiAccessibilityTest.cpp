@@ -143,7 +143,7 @@ TEST_F(AtspiAccessibilityTest, MapsRolesTitlesAndValues) {
        }) {
     SCOPED_TRACE(c.role + " " + c.title);
     const Found* f = find(tree_, [&](const Found& e) {
-      return e.role == c.role && e.title == c.title &&
+      return e.role == c.role && e.title.rfind(c.title, 0) == 0 &&
              (!c.valuePrefix || (e.value && e.value->rfind(*c.valuePrefix, 0) == 0));
     });
     EXPECT_NE(f, nullptr);
@@ -227,11 +227,25 @@ TEST_F(AtspiAccessibilityTest, BoundsForRangeMatchTheLayout) {
             AXError::illegalArgument);
 }
 
-TEST_F(AtspiAccessibilityTest, PressClicksTheButton) {
+TEST_F(AtspiAccessibilityTest, PressClicksTheButtonAndTheTreeFollowsTheChange) {
   const Found& button = byRole("AXButton");
   ASSERT_EQ(ax_.performAction(button.element, "AXPress"), AXError::success);
   EXPECT_TRUE(app_->process().waitForLine("PRESSED", 5s));
   EXPECT_EQ(ax_.performAction(button.element, "AXNoSuchAction"), AXError::actionUnsupported);
+
+  // The press renamed the button and added a label: cached structure and names must not hide that.
+  AXElement buttonElement = button.element;
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  bool renamed = false, added = false;
+  while (std::chrono::steady_clock::now() < deadline && !(renamed && added)) {
+    tree_ = walk(ax_, ax_.applicationElement(app_->pid()));
+    added = find(tree_, [](const Found& f) { return f.title.rfind("Yeni etiket ", 0) == 0; });
+    AXValue title = ax_.copyAttribute(buttonElement, "AXTitle");
+    renamed = title.string() && title.string()->rfind("Bas Beni ", 0) == 0;
+    if (!(renamed && added)) usleep(50 * 1000);
+  }
+  EXPECT_TRUE(renamed);
+  EXPECT_TRUE(added);
 }
 
 TEST_F(AtspiAccessibilityTest, ScrollBarValueIsAFractionAndWritable) {
@@ -310,25 +324,32 @@ TEST(AtspiStoppedApplication, AnswersWithinTheTimeout) {
   app.process().signal(SIGSTOP);
   std::vector<std::string> seven = {"AXRole",     "AXTitle",    "AXValue", "AXDescription",
                                     "AXChildren", "AXPosition", "AXSize"};
+  auto seconds = [](auto since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  };
   auto start = std::chrono::steady_clock::now();
   auto values = ax.copyAttributes(label->element, seven);
+  double batch = seconds(start);
+  start = std::chrono::steady_clock::now();
   AXValue bounds = ax.copyParameterizedAttribute(label->element, "AXBoundsForRange", AXRange{0, 3});
-  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double boundsTime = seconds(start);
   app.process().signal(SIGCONT);
 
   ASSERT_EQ(values.size(), seven.size());
-  EXPECT_EQ(values[2].error(), AXError::cannotComplete);  // the text needs the application
-  EXPECT_EQ(values[5].error(), AXError::cannotComplete);
+  for (const AXValue& v : values) EXPECT_EQ(v.error(), AXError::cannotComplete);
   EXPECT_EQ(bounds.error(), AXError::cannotComplete);
-  // Two time-outs at most: one for the batch, one for the bounds.
-  EXPECT_LT(elapsed, 0.3 * 2 + 0.4);
+  // libatspi gives up on a call to a stopped application after one to four time-outs; the rest of
+  // the batch, and the next requests to that application, then fail at once.
+  EXPECT_LT(batch, 4 * 0.3 + 0.3);
+  EXPECT_LT(boundsTime, 0.1);
 
   // Once it runs again it answers again.
-  auto deadline = std::chrono::steady_clock::now() + 5s;
+  auto deadline = std::chrono::steady_clock::now() + 8s;
   AXValue text;
   while (std::chrono::steady_clock::now() < deadline) {
     text = ax.copyAttribute(label->element, "AXValue");
     if (!text.isError()) break;
+    usleep(100 * 1000);
   }
   EXPECT_EQ(text, AXValue("İstanbul'da Çay Saati"));
 }

@@ -122,7 +122,7 @@ class Fixture:
         self.main.move(60, 60)
         self.main.connect("destroy", Gtk.main_quit)
 
-        grid = Gtk.Grid(column_spacing=40, row_spacing=12, margin=16)
+        grid = self.grid = Gtk.Grid(column_spacing=40, row_spacing=12, margin=16)
         self.main.add(grid)
 
         self.label = Gtk.Label(label=LABEL_TEXT, xalign=0)
@@ -131,7 +131,8 @@ class Fixture:
         grid.attach(self.covered, 1, 0, 1, 1)
 
         self.button = Gtk.Button(label="Bas Beni")
-        self.button.connect("clicked", lambda _b: print("PRESSED", flush=True))
+        self.button.connect("clicked", self.on_pressed)
+        self.presses = 0
         grid.attach(self.button, 0, 1, 1, 1)
 
         self.entry = Gtk.Entry(text="Arama kutusu metni")
@@ -167,6 +168,14 @@ class Fixture:
         for w in (self.main, self.over):
             w.connect("configure-event", self.on_configure)
         GLib.timeout_add(100, self.place_over)
+
+    def on_pressed(self, _button):
+        # Changes text and structure, so that readers can tell fresh trees from stale ones.
+        self.presses += 1
+        self.button.get_child().set_text(f"Bas Beni {self.presses}")
+        self.grid.attach(Gtk.Label(label=f"Yeni etiket {self.presses}"), 1, 6 + self.presses, 1, 1)
+        self.grid.show_all()
+        print("PRESSED", flush=True)
 
     def place_over(self):
         ox, oy = self.covered.get_window().get_origin()[1:]
@@ -208,13 +217,17 @@ class Grid:
         self.main.move(0, 0)
         self.main.connect("destroy", Gtk.main_quit)
         scroller = Gtk.ScrolledWindow()
-        box = Gtk.FlowBox(selection_mode=Gtk.SelectionMode.NONE, max_children_per_line=20)
+        grid = Gtk.Grid(column_spacing=8)
         for i in range(count):
-            box.add(Gtk.Label(label=f"Öğe {i}"))
-        scroller.add(box)
+            grid.attach(Gtk.Label(label=f"Öğe {i}"), i % 20, i // 20, 1, 1)
+        scroller.add(grid)
         self.main.add(scroller)
         self.main.show_all()
-        GLib.timeout_add(500, lambda: emit({"event": "ready"}) and False)
+        GLib.timeout_add(500, self.report)
+
+    def report(self):
+        emit({"event": "ready"})
+        return False
 
 
 def main():

@@ -1,0 +1,194 @@
+// Walk speed over AT-SPI2 on the GTK test application with 2,000 and 20,000 elements: the tree walk
+// of the logic through AtspiAccessibility, against a plain libatspi walk (libatspi's defaults, no
+// cache switched on) measured in the same run on an identical application. Needs the headless
+// desktop: run it through bench/linux_walk.sh.
+#include <atspi/atspi.h>
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+
+#include "accessibility/AccessibilityEnablement.h"
+#include "accessibility/TextNodeCollector.h"
+#include "backends/linux/AtspiAccessibility.h"
+#include "backends/linux/AtspiLock.h"
+#include "runtime/ThreadRuntime.h"
+#include "tests/linux/TestApp.h"
+
+namespace {
+
+using namespace tarvolen;
+using tarvolen::linux_backend::AtspiAccessibility;
+using tarvolen::testing::GtkApp;
+
+// Counts the elements a walk asks for, one request per element.
+class CountingAccessibility final : public Accessibility {
+ public:
+  explicit CountingAccessibility(Accessibility& inner) : inner_(inner) {}
+  std::atomic<long> elements{0};
+
+  AXElement applicationElement(ProcessID pid) override { return inner_.applicationElement(pid); }
+  std::optional<ProcessID> processID(const AXElement& e) override { return inner_.processID(e); }
+  AXError setMessagingTimeout(const AXElement& e, double s) override {
+    return inner_.setMessagingTimeout(e, s);
+  }
+  AXValue copyAttribute(const AXElement& e, const std::string& a) override {
+    return inner_.copyAttribute(e, a);
+  }
+  std::vector<AXValue> copyAttributes(const AXElement& e,
+                                      const std::vector<std::string>& a) override {
+    ++elements;
+    return inner_.copyAttributes(e, a);
+  }
+  AXValue copyParameterizedAttribute(const AXElement& e, const std::string& a,
+                                     const AXValue& p) override {
+    return inner_.copyParameterizedAttribute(e, a, p);
+  }
+  AXError setAttribute(const AXElement& e, const std::string& a, const AXValue& v) override {
+    return inner_.setAttribute(e, a, v);
+  }
+  AXError performAction(const AXElement& e, const std::string& a) override {
+    return inner_.performAction(e, a);
+  }
+  bool isProcessTrusted(bool p) override { return inner_.isProcessTrusted(p); }
+
+ private:
+  Accessibility& inner_;
+};
+
+class NoWorkspace final : public Workspace {
+ public:
+  std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
+  ProcessID ownProcessIdentifier() override { return 0; }
+  bool isActive() override { return false; }
+  bool activate(const RunningApplication&) override { return false; }
+  void activateIgnoringOtherApps() override {}
+  std::optional<RunningApplication> runningApplication(ProcessID) override { return std::nullopt; }
+  std::vector<RunningApplication> runningApplications(const std::string&) override { return {}; }
+  bool openURL(const std::string&) override { return false; }
+  bool fileExists(const std::string&) override { return false; }
+};
+
+// One fixture application per size and walk kind: libatspi's settings are per application.
+GtkApp& appFor(long labels, bool plain) {
+  static std::map<std::pair<long, bool>, std::unique_ptr<GtkApp>> apps;
+  auto& slot = apps[{labels, plain}];
+  if (!slot) {
+    slot = std::make_unique<GtkApp>(std::vector<std::string>{"--elements", std::to_string(labels)});
+    if (!slot->waitUntilReady(std::chrono::seconds(120))) slot.reset();
+  }
+  if (!slot) throw std::runtime_error("the GTK application did not start");
+  return *slot;
+}
+
+std::map<std::pair<long, bool>, double> rates;
+
+// What the logic's walk reads per element, with plain libatspi calls.
+long plainWalk(pid_t pid) {
+  std::lock_guard lock(tarvolen::linux_backend::atspiLock());
+  AtspiAccessible* desktop = atspi_get_desktop(0);
+  AtspiAccessible* app = nullptr;
+  for (int i = 0; i < atspi_accessible_get_child_count(desktop, nullptr) && !app; ++i) {
+    AtspiAccessible* child = atspi_accessible_get_child_at_index(desktop, i, nullptr);
+    if (child && static_cast<pid_t>(atspi_accessible_get_process_id(child, nullptr)) == pid)
+      app = child;
+    else if (child)
+      g_object_unref(child);
+  }
+  g_object_unref(desktop);
+  if (!app) return 0;
+  long count = 0;
+  std::deque<AtspiAccessible*> queue{app};
+  while (!queue.empty()) {
+    AtspiAccessible* e = queue.front();
+    queue.pop_front();
+    ++count;
+    atspi_accessible_get_role(e, nullptr);
+    g_free(atspi_accessible_get_name(e, nullptr));
+    g_free(atspi_accessible_get_description(e, nullptr));
+    AtspiText* text = atspi_accessible_get_text_iface(e);
+    if (text) {
+      g_free(atspi_text_get_text(text, 0, -1, nullptr));
+      g_object_unref(text);
+    }
+    AtspiComponent* component = atspi_accessible_get_component_iface(e);
+    if (component) {
+      g_free(atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr));
+      g_object_unref(component);
+    }
+    int children = atspi_accessible_get_child_count(e, nullptr);
+    for (int i = 0; i < children; ++i)
+      if (AtspiAccessible* c = atspi_accessible_get_child_at_index(e, i, nullptr))
+        queue.push_back(c);
+    g_object_unref(e);
+  }
+  return count;
+}
+
+void BM_Walk(benchmark::State& state) {
+  long labels = state.range(0);
+  bool plain = state.range(1) != 0;
+  static AtspiAccessibility atspi;
+  if (!atspi.isConnected()) {
+    state.SkipWithError("no accessibility bus (run under tests/linux/desktop.sh)");
+    return;
+  }
+  GtkApp* app = nullptr;
+  try {
+    app = &appFor(labels, plain);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  SteadyClock clock;
+  NoWorkspace workspace;
+  CountingAccessibility counting(atspi);
+  AccessibilityEnablement enablement(counting, workspace);
+  TextNodeCollector collector(counting, clock, enablement);
+  long elements = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (plain) {
+      elements += plainWalk(app->pid());
+    } else {
+      long before = counting.elements.load();
+      auto nodes = collector.collectTextNodes(app->pid(), 1000000, 600);
+      benchmark::DoNotOptimize(nodes);
+      elements += counting.elements.load() - before;
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  state.counters["elements"] = static_cast<double>(elements) / state.iterations();
+  state.counters["elements_per_s"] = elements / seconds;
+  rates[{labels, plain}] = elements / seconds;
+}
+
+BENCHMARK(BM_Walk)
+    ->ArgNames({"labels", "plain"})
+    ->Args({2000, 1})
+    ->Args({2000, 0})
+    ->Args({20000, 1})
+    ->Args({20000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (long labels : {2000L, 20000L}) {
+    auto plain = rates.find({labels, true});
+    auto ours = rates.find({labels, false});
+    if (plain == rates.end() || ours == rates.end() || plain->second <= 0) continue;
+    std::printf("%ld labels: %.0f elements/s, plain libatspi walk %.0f elements/s, ratio %.2f\n",
+                labels, ours->second, plain->second, ours->second / plain->second);
+  }
+  return 0;
+}
