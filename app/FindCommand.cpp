@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "accessibility/AccessibilityTextReader.h"
+#include "app/FirstScanWaiter.h"
 #include "app/HeadlessServices.h"
 #include "app/HitReport.h"
 #include "app/RecordingRuntime.h"
@@ -30,7 +31,6 @@ using namespace linux_backend;
 
 // A scan is bounded by its walks' budgets and recognition; this only guards against a hang.
 constexpr double kScanDeadline = 120;
-constexpr double kShutdownPoll = 0.02;
 
 }  // namespace
 
@@ -133,23 +133,8 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
   RunLoopQueue& loop = *threads.runLoop();
   int status = kCannotSearch;
   bool reported = false;
-  bool sawScanEnd = false;
-
-  // Queued behind everything already on the session's serial worker, then back on the main queue.
-  auto afterWorker = [&](std::function<void()> then) {
-    auto worker = runtime.serialQueue("Tarvolen.search");
-    if (!worker) return main.async(std::move(then));
-    worker->async([&main, then = std::move(then)] { main.async(then); });
-  };
-
-  std::function<void()> waitForQuietScans = [&] {
-    // A refresh scan may still be walking; its results are dropped, but its work must end first.
-    if (controller.scanInFlight()) return main.asyncAfter(kShutdownPoll, waitForQuietScans);
-    afterWorker([&] { loop.stop(); });
-  };
-
   TimePoint openedAt = 0;
-  auto report = [&] {
+  FirstScanWaiter waiter(controller, runtime, [&] {
     reported = true;
     if (options.reportsTiming)
       err << "tarvolen: first scan and search pass took "
@@ -164,17 +149,7 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
     out.flush();
     status = hits.empty() ? kNoHits : kFoundHits;
     controller.close();
-    waitForQuietScans();
-  };
-
-  // The pass that follows the end of the first scan is queued on the worker in the same main-queue
-  // turn that clears isScanning; a marker queued after that turn therefore runs after the pass.
-  auto subscription = controller.observe([&] {
-    main.async([&] {
-      if (sawScanEnd || controller.isScanning() || !controller.isOpen()) return;
-      sawScanEnd = true;
-      afterWorker(report);
-    });
+    FirstScanWaiter::whenQuiet(controller, runtime, [&] { loop.stop(); });
   });
 
   main.async([&] {
