@@ -60,9 +60,12 @@ std::string recognisedText(const FoldedQuery& query, const Match& match,
   return text;
 }
 
+// Recognised boxes are scaled from normalised ones; a thousandth of a point is far below a pixel.
+double rounded(double value) { return std::round(value * 1000) / 1000; }
+
 std::string number(double value) {
   std::ostringstream out;
-  out << value;
+  out << rounded(value);
   return out.str();
 }
 
@@ -169,10 +172,10 @@ std::string formatJSON(const HitLine& hit) {
       {"precise", hit.isPrecise},
       {"offscreen", hit.isOffscreen},
       {"rect",
-       {{"x", hit.rect.origin.x},
-        {"y", hit.rect.origin.y},
-        {"width", hit.rect.size.width},
-        {"height", hit.rect.size.height}}},
+       {{"x", rounded(hit.rect.origin.x)},
+        {"y", rounded(hit.rect.origin.y)},
+        {"width", rounded(hit.rect.size.width)},
+        {"height", rounded(hit.rect.size.height)}}},
       {"pid", hit.pid ? nlohmann::json(*hit.pid) : nlohmann::json(nullptr)},
       {"application", hit.application},
       {"text", hit.text},

@@ -99,7 +99,7 @@ TEST(FormatJSON, KeepsEveryFieldAndSurvivesMalformedText) {
   hit.index = 2;
   hit.source = Match::Source::ocr;
   hit.isOffscreen = true;
-  hit.rect = Rect(1.5, 2, 30, 12);
+  hit.rect = Rect(1.5, 281.9999999999999, 30, 12);
   hit.text = "bad \xff byte";
   auto j = nlohmann::json::parse(formatJSON(hit));
   EXPECT_EQ(j["index"], 2);
@@ -107,6 +107,7 @@ TEST(FormatJSON, KeepsEveryFieldAndSurvivesMalformedText) {
   EXPECT_EQ(j["precise"], false);
   EXPECT_EQ(j["offscreen"], true);
   EXPECT_EQ(j["rect"]["x"], 1.5);
+  EXPECT_EQ(j["rect"]["y"], 282);
   EXPECT_EQ(j["rect"]["height"], 12);
   EXPECT_TRUE(j["pid"].is_null());
   EXPECT_EQ(j["text"], "bad \xEF\xBF\xBD byte");
