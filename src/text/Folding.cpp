@@ -232,6 +232,32 @@ bool lowerEightAscii(const unsigned char* in, char* out) {
   return true;
 }
 
+// Bytes after which no cluster rule can continue a letter (a code point of class Other): ASCII,
+// leads of Latin up to U+02FF, Greek and Cyrillic letters (U+0380 to U+047F) and CJK ideographs
+// (U+4000 to U+9FFF), and bytes that cannot start well-formed UTF-8, which stand alone.
+constexpr std::array<bool, 256> startsFresh = [] {
+  std::array<bool, 256> fresh{};
+  for (int b = 0; b < 256; ++b) {
+    fresh[b] = b < 0xC2 || (b >= 0xC2 && b <= 0xCB) || (b >= 0xCE && b <= 0xD1) ||
+               (b >= 0xE4 && b <= 0xE9) || b >= 0xF5;
+  }
+  return fresh;
+}();
+
+// The length of the code point at `s` if it is a character on its own without asking the scanner:
+// Latin, Greek, Cyrillic, Armenian or Hebrew (U+0080 to U+05FF) or a CJK ideograph (U+4000 to
+// U+9FFF), none of which a rule joins to what follows, before a byte that starts afresh; else 0.
+std::size_t plainLetterLength(const unsigned char* s, std::size_t left) {
+  std::size_t length = 0;
+  if (s[0] >= 0xC2 && s[0] <= 0xD7 && left >= 2 && (s[1] & 0xC0) == 0x80) {
+    length = 2;
+  } else if (s[0] >= 0xE4 && s[0] <= 0xE9 && left >= 3 && (s[1] & 0xC0) == 0x80 &&
+             (s[2] & 0xC0) == 0x80) {
+    length = 3;
+  }
+  return length != 0 && (left == length || startsFresh[s[length]]) ? length : 0;
+}
+
 // Builds `out` from `text`, reusing its buffers.
 void foldTextInto(std::string_view text, FoldedText& out) {
   out.foldedStarts.clear();
@@ -250,7 +276,8 @@ void foldTextInto(std::string_view text, FoldedText& out) {
       i += 8;
       continue;
     }
-    if (s[i] < 0x80 && (i + 1 == n || (s[i + 1] < 0x80 && (s[i] != '\r' || s[i + 1] != '\n')))) {
+    if (s[i] < 0x80 && (i + 1 == n || (s[i + 1] < 0x80 ? s[i] != '\r' || s[i + 1] != '\n'
+                                                       : startsFresh[s[i + 1]]))) {
       folded[i] = asciiLower(s[i]);
       ++i;
       continue;
@@ -283,7 +310,7 @@ void foldTextInto(std::string_view text, FoldedText& out) {
       // which a following mark could extend.
       std::size_t run = i;
       while (run < n && s[run] < 0x80 && s[run] != '\r') ++run;
-      if (run < n && s[run] >= 0x80) --run;
+      if (run < n && !startsFresh[s[run]]) --run;
       if (run > i) {
         const std::size_t foldedAt = out.folded.size();
         out.folded.resize(foldedAt + (run - i));
@@ -304,13 +331,10 @@ void foldTextInto(std::string_view text, FoldedText& out) {
     std::size_t end = i + 1;
     if (s[i] < 0x80 && (i + 1 == n || (s[i + 1] < 0x80 && (s[i] != '\r' || s[i + 1] != '\n')))) {
       out.folded.push_back(asciiLower(s[i]));
-    } else if (s[i] >= 0xC2 && s[i] <= 0xD7 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80 &&
-               (i + 2 == n || s[i + 2] < 0x80)) {
-      // Latin, Greek, Cyrillic, Armenian or Hebrew (U+0080 to U+05FF) before ASCII: no cluster
-      // rule joins the two, so the code point is a character on its own.
-      end = i + 2;
-      const auto c = static_cast<char32_t>(((s[i] & 0x1F) << 6) | (s[i + 1] & 0x3F));
-      appendCodePointFold(c, text.substr(i, 2), out.folded);
+    } else if (const std::size_t length = plainLetterLength(s + i, n - i); length != 0) {
+      end = i + length;
+      const DecodedCodePoint c = decodeUtf8(text, i);
+      appendCodePointFold(c.codePoint, text.substr(i, length), out.folded);
       if (!textStarts) textStarts = widen(out.textStarts);
       if (!foldedStarts && out.folded.size() != foldedBefore + 1) {
         foldedStarts = widen(out.foldedStarts);
