@@ -310,7 +310,10 @@ std::optional<AtspiRect> Request::extents() {
       rect = atspi_component_get_extents(ATSPI_COMPONENT(obj_), ATSPI_COORD_TYPE_SCREEN, e);
     });
     if (rect) {
-      if (rect->width >= 0 && rect->height >= 0) extents_ = *rect;
+      // GTK places widgets that are scrolled out of a list at G_MININT: such an element has no
+      // position on the screen that could be boxed.
+      if (rect->width >= 0 && rect->height >= 0 && rect->x != G_MININT && rect->y != G_MININT)
+        extents_ = *rect;
       g_free(rect);
     }
   }

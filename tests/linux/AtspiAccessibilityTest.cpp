@@ -104,6 +104,15 @@ class AtspiAccessibilityTest : public ::testing::Test {
   const Found& byRole(const std::string& role) {
     return element([&](const Found& f) { return f.role == role; });
   }
+  // The scroll area of the text view (the fixture has a second one, around a list).
+  const Found& textScrollArea() {
+    Rect truth = app_->widget("scroller");
+    return element([&](const Found& f) {
+      if (f.role != "AXScrollArea") return false;
+      auto at = ax_.copyAttribute(f.element, "AXPosition");
+      return at.point() && std::abs(at.point()->y - truth.minY()) < 3;
+    });
+  }
 
   static GtkApp* app_;
   AtspiAccessibility ax_;
@@ -156,7 +165,7 @@ TEST_F(AtspiAccessibilityTest, MapsRolesTitlesAndValues) {
   Rect labelFrame(*frame[0].point(), *frame[1].size());
   EXPECT_TRUE(labelFrame.insetBy(-2, -2).contains(app_->word("İstanbul'da")));
 
-  const Found& area = byRole("AXScrollArea");
+  const Found& area = textScrollArea();
   auto areaFrame = ax_.copyAttributes(area.element, {"AXPosition", "AXSize"});
   expectNear(Rect(*areaFrame[0].point(), *areaFrame[1].size()), app_->widget("scroller"));
 
@@ -173,6 +182,13 @@ TEST_F(AtspiAccessibilityTest, MapsRolesTitlesAndValues) {
     }
   EXPECT_TRUE(sawLabel);
   EXPECT_EQ(ax_.copyAttribute(app, "AXParent").error(), AXError::noValue);
+
+  // GTK does not place list rows that are scrolled away; they have no frame rather than a bogus
+  // one.
+  const Found& farRow =
+      element([](const Found& f) { return f.title.find("Ihlamur") != std::string::npos; });
+  EXPECT_EQ(ax_.copyAttribute(farRow.element, "AXPosition").error(), AXError::noValue);
+  EXPECT_NE(ax_.copyAttribute(farRow.element, "AXValue").string(), nullptr);
 }
 
 TEST_F(AtspiAccessibilityTest, PasswordTextIsNeverRead) {
@@ -249,7 +265,7 @@ TEST_F(AtspiAccessibilityTest, PressClicksTheButtonAndTheTreeFollowsTheChange) {
 }
 
 TEST_F(AtspiAccessibilityTest, ScrollBarValueIsAFractionAndWritable) {
-  const Found& area = byRole("AXScrollArea");
+  const Found& area = textScrollArea();
   AXValue bar = ax_.copyAttribute(area.element, "AXVerticalScrollBar");
   ASSERT_NE(bar.element(), nullptr);
   EXPECT_EQ(*ax_.copyAttribute(*bar.element(), "AXRole").string(), "AXScrollBar");

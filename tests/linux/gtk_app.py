@@ -41,6 +41,12 @@ def text_line(i):
     return f"Satır {i} sıradan metin"
 
 
+def list_line(i):
+    if i == FAR_LINE:
+        return f"Liste {FAR_LINE} uzaktaki öğe Ihlamur"
+    return f"Liste {i} sıradan öğe"
+
+
 def pixel_image():
     """Text that exists only as pixels."""
     width, height = IMAGE_SIZE
@@ -122,7 +128,7 @@ class Fixture:
         self.main.move(60, 60)
         self.main.connect("destroy", Gtk.main_quit)
 
-        grid = self.grid = Gtk.Grid(column_spacing=40, row_spacing=12, margin=16)
+        grid = Gtk.Grid(column_spacing=40, row_spacing=12, margin=16)
         self.main.add(grid)
 
         self.label = Gtk.Label(label=LABEL_TEXT, xalign=0)
@@ -134,6 +140,8 @@ class Fixture:
         self.button.connect("clicked", self.on_pressed)
         self.presses = 0
         grid.attach(self.button, 0, 1, 1, 1)
+        self.added = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL)
+        grid.attach(self.added, 1, 1, 1, 1)
 
         self.entry = Gtk.Entry(text="Arama kutusu metni")
         grid.attach(self.entry, 0, 2, 1, 1)
@@ -158,6 +166,15 @@ class Fixture:
         self.emoji = Gtk.Label(label=EMOJI_TEXT, xalign=0)
         grid.attach(self.emoji, 0, 6, 1, 1)
 
+        # One element per line: the lines scrolled out of this list are elements outside the pane.
+        self.list_scroller = Gtk.ScrolledWindow()
+        self.list_scroller.set_size_request(700, 80)
+        rows = Gtk.ListBox()
+        for i in range(1, LINES + 1):
+            rows.add(Gtk.Label(label=list_line(i), xalign=0))
+        self.list_scroller.add(rows)
+        grid.attach(self.list_scroller, 0, 7, 2, 1)
+
         # A second window over the right part of the first one, covering COVERED_TEXT.
         self.over = Gtk.Window(title="Üstteki Pencere")
         self.over.set_default_size(420, 160)
@@ -173,8 +190,8 @@ class Fixture:
         # Changes text and structure, so that readers can tell fresh trees from stale ones.
         self.presses += 1
         self.button.get_child().set_text(f"Bas Beni {self.presses}")
-        self.grid.attach(Gtk.Label(label=f"Yeni etiket {self.presses}"), 1, 6 + self.presses, 1, 1)
-        self.grid.show_all()
+        self.added.pack_start(Gtk.Label(label=f"Yeni etiket {self.presses}"), False, False, 4)
+        self.added.show_all()
         print("PRESSED", flush=True)
 
     def place_over(self):
@@ -202,6 +219,7 @@ class Fixture:
         emit(textview_word(self.view, FAR_LINE - 1, "Zeytinlik"))
         emit(widget_box(self.image, "image", *IMAGE_SIZE))
         emit(widget_box(self.scroller, "scroller"))
+        emit(widget_box(self.list_scroller, "list"))
         ext = self.over.get_window().get_frame_extents()
         emit({"event": "widget", "name": "over", "x": ext.x, "y": ext.y, "w": ext.width, "h": ext.height})
         emit({"event": "ready"})
