@@ -1,5 +1,7 @@
 #include "backends/linux/X11WindowServer.h"
 
+#include <xcb/res.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -87,7 +89,16 @@ struct X11WindowServer::Atoms {
 };
 
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> connection)
-    : x_(std::move(connection)), atoms_(x_ ? std::make_shared<Atoms>(*x_) : nullptr) {}
+    : x_(std::move(connection)), atoms_(x_ ? std::make_shared<Atoms>(*x_) : nullptr) {
+  if (!x_) return;
+  xcb_connection_t* c = x_->get();
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_res_id);
+  if (ext && ext->present) {
+    Freed version(xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
+    hasClientIds_ = version && (version->server_major > 1 ||
+                                (version->server_major == 1 && version->server_minor >= 2));
+  }
+}
 
 std::optional<std::vector<X11Window>> X11WindowServer::stackedWindows() {
   if (!x_ || x_->hasError()) return std::nullopt;
@@ -225,6 +236,29 @@ std::optional<std::vector<X11Window>> X11WindowServer::stackedWindows() {
       window.layer = kFloatingWindowLevel;
     }
   }
+  // A window that does not name its process: the server knows the local client behind it.
+  if (hasClientIds_) {
+    std::vector<std::pair<std::size_t, xcb_res_query_client_ids_cookie_t>> asks;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      if (windows[i].pid) continue;
+      xcb_res_client_id_spec_t spec{windows[i].client, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+      asks.emplace_back(i, xcb_res_query_client_ids(c, 1, &spec));
+    }
+    for (auto& [i, cookie] : asks) {
+      Freed reply(xcb_res_query_client_ids_reply(c, cookie, nullptr));
+      if (!reply) continue;
+      for (auto it = xcb_res_query_client_ids_ids_iterator(reply.reply); it.rem;
+           xcb_res_client_id_value_next(&it)) {
+        if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) ||
+            xcb_res_client_id_value_value_length(it.data) < 1)
+          continue;
+        std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
+        if (pid > 0 && pid <= 0x7fffffff) windows[i].pid = static_cast<ProcessID>(pid);
+        break;
+      }
+    }
+  }
+
   // The server stacks bottom to top; the order it reports matches _NET_CLIENT_LIST_STACKING for
   // managed windows and also places the unmanaged ones (overlays, menus) among them.
   std::reverse(windows.begin(), windows.end());

@@ -56,6 +56,7 @@ class X11WindowServer final : public WindowServer {
   struct Atoms;
   std::shared_ptr<X11Connection> x_;
   std::shared_ptr<const Atoms> atoms_;
+  bool hasClientIds_ = false;  // X-Resource 1.2 names the process of a local client
 };
 
 }  // namespace tarvolen::linux_backend

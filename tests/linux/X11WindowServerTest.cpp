@@ -149,6 +149,21 @@ TEST(X11WindowServer, FrontmostComesFirstAndMinimisedWindowsLeaveTheList) {
   EXPECT_EQ(std::get<bool>(minimised->at(kCGWindowIsOnscreen)), false);
 }
 
+TEST(X11WindowServer, AWindowWithoutAProcessIdIsCreditedToItsClient) {
+  auto x = X11Connection::open();
+  ASSERT_TRUE(x);
+  X11TestWindow::Options anonymous;  // no _NET_WM_PID
+  anonymous.frame = Rect(150, 150, 260, 180);
+  X11TestWindow window(x, anonymous);
+  X11WindowServer server(x);
+  EXPECT_TRUE(eventually([&] {
+    auto mine = ownedBy(server, static_cast<ProcessID>(::getpid()));
+    return std::any_of(mine.begin(), mine.end(), [&](auto& d) {
+      return integer(d, kCGWindowNumber) == static_cast<std::int64_t>(window.id());
+    });
+  }));
+}
+
 TEST(X11WindowServer, AlphaIsTheOpacityFraction) {
   ASSERT_TRUE(connection());
   X11TestWindow half(connection(), windowOf(900031, [](auto& o) { o.opacity = 0x80000000u; }));
