@@ -216,19 +216,32 @@ void appendFolded(std::string_view c, std::string& out) {
   }
 }
 
-// Eight ASCII bytes, none of them a carriage return, lower-cased at once; false if that does not
-// apply.
-bool lowerEightAscii(const unsigned char* in, char* out) {
+// Eight bytes at a time: whether all are ASCII other than a carriage return, and their lower case.
+constexpr std::uint64_t ones = 0x0101010101010101ULL;
+constexpr std::uint64_t highs = 0x8080808080808080ULL;
+
+std::uint64_t load8(const unsigned char* p) {
   std::uint64_t w;
-  std::memcpy(&w, in, 8);
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+bool isPlainAscii(std::uint64_t w) {
   const std::uint64_t cr = w ^ (ones * '\r');
-  if ((w & highs) || ((cr - ones) & ~cr & highs)) return false;
+  return !(w & highs) && !((cr - ones) & ~cr & highs);
+}
+
+std::uint64_t lowerAscii(std::uint64_t w) {
   const std::uint64_t atLeastA = w + ones * (0x80 - 'A');
   const std::uint64_t aboveZ = w + ones * (0x7F - 'Z');
-  w |= ((atLeastA & ~aboveZ) & highs) >> 2;
-  std::memcpy(out, &w, 8);
+  return w | (((atLeastA & ~aboveZ) & highs) >> 2);
+}
+
+bool lowerEightAscii(const unsigned char* in, char* out) {
+  const std::uint64_t w = load8(in);
+  if (!isPlainAscii(w)) return false;
+  const std::uint64_t lower = lowerAscii(w);
+  std::memcpy(out, &lower, 8);
   return true;
 }
 
@@ -309,13 +322,19 @@ void foldTextInto(std::string_view text, FoldedText& out) {
       // A run of ASCII other than carriage returns is one character per byte, up to its last byte,
       // which a following mark could extend.
       std::size_t run = i;
+      while (run + 8 <= n && isPlainAscii(load8(s + run))) run += 8;
       while (run < n && s[run] < 0x80 && s[run] != '\r') ++run;
       if (run < n && !startsFresh[s[run]]) --run;
       if (run > i) {
         const std::size_t foldedAt = out.folded.size();
-        out.folded.resize(foldedAt + (run - i));
-        char* f = out.folded.data() + foldedAt;
-        for (std::size_t j = i; j < run; ++j) *f++ = asciiLower(s[j]);
+        out.folded.append(text.data() + i, run - i);
+        auto* f = reinterpret_cast<unsigned char*>(out.folded.data() + foldedAt);
+        std::size_t j = 0;
+        for (; j + 8 <= run - i; j += 8) {
+          const std::uint64_t lower = lowerAscii(load8(f + j));
+          std::memcpy(f + j, &lower, 8);
+        }
+        for (; j < run - i; ++j) f[j] = static_cast<unsigned char>(asciiLower(f[j]));
         if (textStarts) {
           for (std::size_t j = 0; j < run - i; ++j) textStarts[k + j] = i + j;
         }
@@ -411,68 +430,84 @@ std::vector<TextRange> findOccurrences(const FoldedQuery& query, const FoldedTex
   const std::size_t d = query.size();
   const std::size_t n = text.characterCount();
   if (d == 0 || limit == 0 || n < d) return found;
-
-  // The query's characters side by side; a byte match counts only where the text's characters line
-  // up with the query's one for one.
-  // Scratch kept per thread: a pass calls this once per text with the same query.
-  thread_local std::string joined;
-  thread_local std::vector<std::size_t> joinedStarts;
-  joined.clear();
-  joinedStarts.assign(1, 0);
-  for (const std::string& c : query) {
-    joined += c;
-    joinedStarts.push_back(joined.size());
-  }
   const char* folded = text.folded.data();
   const std::size_t size = text.folded.size();
-  const std::size_t length = joined.size();
+
+  char head[2] = {};
+  std::size_t length = 0;
+  for (const std::string& c : query) {
+    for (std::size_t j = 0; length + j < 2 && j < c.size(); ++j) head[length + j] = c[j];
+    length += c.size();
+  }
   if (length == 0 || length > size) return found;
-  // Candidates are found on the folded bytes alone, which is all a pass usually reads; only a byte
-  // match is checked against the character positions. The first two bytes are compared together:
-  // one is too common a letter to keep the branch predictable.
-  std::uint16_t head = static_cast<unsigned char>(joined[0]);
-  if (length >= 2) std::memcpy(&head, joined.data(), 2);
-  auto nextCandidate = [&](std::size_t from) {
+
+  // Candidates are found on the folded bytes alone, which is all a pass usually reads, by the
+  // query's first two bytes together (one is too common a letter to keep the branch predictable).
+  std::uint16_t wanted;
+  std::memcpy(&wanted, head, 2);
+  auto nextHead = [&](std::size_t from) {
     if (length == 1) {
-      const void* hit = from < size ? std::memchr(folded + from, joined[0], size - from) : nullptr;
+      const void* hit = from < size ? std::memchr(folded + from, head[0], size - from) : nullptr;
       return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - folded) : size;
     }
     for (std::size_t b = from; b + length <= size; ++b) {
-      std::uint16_t pair;
-      std::memcpy(&pair, folded + b, 2);
-      if (pair == head && std::memcmp(folded + b + 2, joined.data() + 2, length - 2) == 0) return b;
+      std::uint16_t bytes;
+      std::memcpy(&bytes, folded + b, 2);
+      if (bytes == wanted) return b;
     }
     return size;
   };
+  std::size_t b = nextHead(0);
+  if (b == size) return found;
 
+  // The query's bytes from a candidate on, character by character; most candidates fail at once.
+  auto bytesMatch = [&](std::size_t at) {
+    for (const std::string& c : query) {
+      if (c.size() == 1 ? folded[at] != c[0] : std::memcmp(folded + at, c.data(), c.size()) != 0) {
+        return false;
+      }
+      at += c.size();
+    }
+    return true;
+  };
   auto textStart = [&](std::size_t k) { return text.textStarts.empty() ? k : text.textStarts[k]; };
 
   if (text.foldedStarts.empty()) {
     // Folded character k is folded byte k.
     if (length != d) return found;
-    for (std::size_t b = nextCandidate(0); b < size && found.size() < limit;
-         b = nextCandidate(b + d)) {
-      found.push_back({textStart(b), textStart(b + d)});
+    while (b < size && found.size() < limit) {
+      if (bytesMatch(b)) {
+        found.push_back({textStart(b), textStart(b + d)});
+        b = nextHead(b + d);
+      } else {
+        b = nextHead(b + 1);
+      }
     }
     return found;
   }
 
   const std::vector<std::size_t>& starts = text.foldedStarts;
   std::size_t character = 0;
-  for (std::size_t b = nextCandidate(0); b < size && found.size() < limit;) {
+  while (b < size && found.size() < limit) {
+    if (!bytesMatch(b)) {
+      b = nextHead(b + 1);
+      continue;
+    }
+    // A byte match counts only where the text's characters line up with the query's one for one.
     // Forward, not a binary search: the positions are read in memory order.
     while (starts[character] < b) ++character;
     bool aligned = starts[character] == b && character + d <= n;
-    for (std::size_t j = 1; aligned && j <= d; ++j) {
-      aligned = starts[character + j] - b == joinedStarts[j];
+    for (std::size_t j = 0, at = b; aligned && j < d; ++j) {
+      at += query[j].size();
+      aligned = starts[character + j + 1] == at;
     }
     if (!aligned) {
-      b = nextCandidate(b + 1);
+      b = nextHead(b + 1);
       continue;
     }
     found.push_back({textStart(character), textStart(character + d)});
     character += d;
-    b = nextCandidate(starts[character]);
+    b = nextHead(starts[character]);
   }
   return found;
 }
