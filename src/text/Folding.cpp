@@ -284,8 +284,8 @@ void foldTextInto(std::string_view text, FoldedText& out) {
   CharacterScanner scanner(text);
   std::size_t i = 0;
   while (i < n) {
-    // The byte after a block must be ASCII too, or it could extend the block's last character.
-    if (i + 9 <= n && s[i + 8] < 0x80 && lowerEightAscii(s + i, folded + i)) {
+    // The byte after a block must not extend the block's last character.
+    if (i + 9 <= n && startsFresh[s[i + 8]] && lowerEightAscii(s + i, folded + i)) {
       i += 8;
       continue;
     }
@@ -336,10 +336,10 @@ void foldTextInto(std::string_view text, FoldedText& out) {
         }
         for (; j < run - i; ++j) f[j] = static_cast<unsigned char>(asciiLower(f[j]));
         if (textStarts) {
-          for (std::size_t j = 0; j < run - i; ++j) textStarts[k + j] = i + j;
+          for (std::size_t m = 0; m < run - i; ++m) textStarts[k + m] = i + m;
         }
         if (foldedStarts) {
-          for (std::size_t j = 0; j < run - i; ++j) foldedStarts[k + j] = foldedAt + j;
+          for (std::size_t m = 0; m < run - i; ++m) foldedStarts[k + m] = foldedAt + m;
         }
         k += run - i;
         i = run;
@@ -515,9 +515,12 @@ std::vector<TextRange> findOccurrences(const FoldedQuery& query, const FoldedTex
 std::vector<TextRange> findOccurrences(const FoldedQuery& query, std::string_view text,
                                        std::size_t limit) {
   if (query.empty() || limit == 0 || text.size() < query.size()) return {};
+  // Reused from text to text; a very long one does not keep its buffers for the thread's life.
   thread_local FoldedText scratch;
   foldTextInto(text, scratch);
-  return findOccurrences(query, scratch, limit);
+  std::vector<TextRange> found = findOccurrences(query, scratch, limit);
+  if (text.size() > (std::size_t{1} << 20)) scratch = FoldedText{};
+  return found;
 }
 
 std::vector<TextRange> characterRanges(std::string_view text) {
