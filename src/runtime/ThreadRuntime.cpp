@@ -60,90 +60,57 @@ void TimerThread::loop() {
   }
 }
 
-ThreadPoolQueue::ThreadPoolQueue(std::string label, unsigned threads, TimerThread& timers)
-    : label_(std::move(label)), timers_(timers) {
-  threads = std::max(1u, threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
+void TaskListQueue::async(Task task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
 }
 
-ThreadPoolQueue::~ThreadPoolQueue() {
+void TaskListQueue::asyncAfter(double delaySeconds, Task task) {
+  SteadyClock clock;
+  timers_.schedule(clock.now() + delaySeconds, this, std::move(task), alive_);
+}
+
+std::optional<DispatchQueue::Task> TaskListQueue::nextTask(bool drainFirst) {
+  std::unique_lock lock(mutex_);
+  wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+  if (stopping_ && (!drainFirst || tasks_.empty())) {
+    if (!drainFirst) stopping_ = false;
+    return std::nullopt;
+  }
+  Task task = std::move(tasks_.front());
+  tasks_.pop_front();
+  return task;
+}
+
+void TaskListQueue::requestStop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
-  for (auto& t : threads_) t.join();
 }
 
-void ThreadPoolQueue::async(Task task) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  wake_.notify_one();
-}
-
-void ThreadPoolQueue::asyncAfter(double delaySeconds, Task task) {
-  SteadyClock clock;
-  timers_.schedule(clock.now() + delaySeconds, this, std::move(task), alive_);
-}
-
-void ThreadPoolQueue::loop() {
-  for (;;) {
-    Task task;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+ThreadPoolQueue::ThreadPoolQueue(std::string label, unsigned threads, TimerThread& timers)
+    : TaskListQueue(std::move(label), timers) {
+  threads = std::max(1u, threads);
+  for (unsigned i = 0; i < threads; ++i)
+    threads_.emplace_back([this] {
       // Pending work still runs at shutdown so that nothing waits forever on a group.
-      if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
+      while (auto task = nextTask(true)) (*task)();
+    });
 }
 
-RunLoopQueue::RunLoopQueue(TimerThread& timers) : timers_(timers) {}
-
-RunLoopQueue::~RunLoopQueue() = default;
-
-void RunLoopQueue::async(Task task) {
-  {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
-  }
-  wake_.notify_one();
-}
-
-void RunLoopQueue::asyncAfter(double delaySeconds, Task task) {
-  SteadyClock clock;
-  timers_.schedule(clock.now() + delaySeconds, this, std::move(task), alive_);
+ThreadPoolQueue::~ThreadPoolQueue() {
+  requestStop();
+  for (auto& t : threads_) t.join();
 }
 
 void RunLoopQueue::run() {
   MainThread::check("RunLoopQueue::run");
-  for (;;) {
-    Task task;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (stopping_) {
-        stopping_ = false;
-        return;
-      }
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-  }
-}
-
-void RunLoopQueue::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  while (auto task = nextTask(false)) (*task)();
 }
 
 ThreadRuntime::ThreadRuntime(std::shared_ptr<DispatchQueue> mainQueue)

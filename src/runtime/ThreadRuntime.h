@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,19 +47,23 @@ class TimerThread {
   std::thread thread_;
 };
 
-// A queue served by a fixed number of threads: one makes it serial, several make it concurrent.
-class ThreadPoolQueue final : public DispatchQueue {
+// The task list and timers that the thread-served queues share; subclasses decide who serves it.
+class TaskListQueue : public DispatchQueue {
  public:
-  ThreadPoolQueue(std::string label, unsigned threads, TimerThread& timers);
-  ~ThreadPoolQueue() override;
+  TaskListQueue(std::string label, TimerThread& timers)
+      : label_(std::move(label)), timers_(timers) {}
 
   void async(Task task) override;
   void asyncAfter(double delaySeconds, Task task) override;
   const std::string& label() const override { return label_; }
 
- private:
-  void loop();
+ protected:
+  // Blocks until a task is there or `stop` was asked for; nothing then. With `drainFirst`, waiting
+  // tasks are still handed out after the stop.
+  std::optional<Task> nextTask(bool drainFirst);
+  void requestStop();
 
+ private:
   std::string label_;
   TimerThread& timers_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
@@ -66,35 +71,30 @@ class ThreadPoolQueue final : public DispatchQueue {
   std::condition_variable wake_;
   std::deque<Task> tasks_;
   bool stopping_ = false;
+};
+
+// A queue served by a fixed number of threads: one makes it serial, several make it concurrent.
+class ThreadPoolQueue final : public TaskListQueue {
+ public:
+  ThreadPoolQueue(std::string label, unsigned threads, TimerThread& timers);
+  ~ThreadPoolQueue() override;
+
+ private:
   std::vector<std::thread> threads_;
 };
 
 // A main queue for programs without a GUI event loop: the thread that calls `run` serves it.
-class RunLoopQueue final : public DispatchQueue {
+class RunLoopQueue final : public TaskListQueue {
  public:
-  explicit RunLoopQueue(TimerThread& timers);
-  ~RunLoopQueue() override;
-
-  void async(Task task) override;
-  void asyncAfter(double delaySeconds, Task task) override;
-  const std::string& label() const override { return label_; }
+  explicit RunLoopQueue(TimerThread& timers) : TaskListQueue("main", timers) {}
 
   // Serves tasks until `stop` is called.
   void run();
-  void stop();
-
- private:
-  std::string label_ = "main";
-  TimerThread& timers_;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Task> tasks_;
-  bool stopping_ = false;
+  void stop() { requestStop(); }
 };
 
-// The runtime of real programs: background queues on threads, a main queue given by the caller (the GUI
-// event loop's, or a RunLoopQueue).
+// The runtime of real programs: background queues on threads, a main queue given by the caller (the
+// GUI event loop's, or a RunLoopQueue).
 class ThreadRuntime final : public Runtime {
  public:
   // Without a main queue, a RunLoopQueue is made; call `runLoop()->run()` from the main thread.
