@@ -1,9 +1,10 @@
 // Walk speed over AT-SPI2 on the GTK test application with 2,000 and 20,000 elements: the tree walk
-// of the logic through AtspiAccessibility, against a plain libatspi walk (libatspi's defaults, no
-// cache switched on) measured in the same run on an identical application. Needs the headless
-// desktop: run it through bench/linux_walk.sh.
+// of the logic through AtspiAccessibility, against a plain libatspi walk that reads the same per
+// element (libatspi's defaults) measured in the same run on an identical application. Needs the
+// headless desktop: run it through bench/linux_walk.sh.
 #include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -72,19 +73,27 @@ class NoWorkspace final : public Workspace {
   bool fileExists(const std::string&) override { return false; }
 };
 
-// One fixture application per size and walk kind: libatspi's settings are per application.
-GtkApp& appFor(long labels, bool plain) {
-  static std::map<std::pair<long, bool>, std::unique_ptr<GtkApp>> apps;
-  auto& slot = apps[{labels, plain}];
+// One fixture application per size and walk kind, so that neither walk profits from the other.
+GtkApp& appFor(long labels, long kind) {
+  static std::map<std::pair<long, long>, std::unique_ptr<GtkApp>> apps;
+  auto& slot = apps[{labels, kind}];
   if (!slot) {
     slot = std::make_unique<GtkApp>(std::vector<std::string>{"--elements", std::to_string(labels)});
     if (!slot->waitUntilReady(std::chrono::seconds(120))) slot.reset();
+  }
+  // A large application takes a while to answer its first request; that is not the walk's speed.
+  AtspiAccessibility ax;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (slot && std::chrono::steady_clock::now() < deadline) {
+    AXValue windows = ax.copyAttribute(ax.applicationElement(slot->pid()), "AXWindows");
+    if (windows.array() && !windows.array()->empty()) break;
+    usleep(200 * 1000);
   }
   if (!slot) throw std::runtime_error("the GTK application did not start");
   return *slot;
 }
 
-std::map<std::pair<long, bool>, double> rates;
+std::map<std::pair<long, long>, double> rates;
 
 // What the logic's walk reads per element, with plain libatspi calls.
 long plainWalk(pid_t pid) {
@@ -130,7 +139,8 @@ long plainWalk(pid_t pid) {
 
 void BM_Walk(benchmark::State& state) {
   long labels = state.range(0);
-  bool plain = state.range(1) != 0;
+  long kind = state.range(1);
+  bool plain = kind == 1;
   static AtspiAccessibility atspi;
   if (!atspi.isConnected()) {
     state.SkipWithError("no accessibility bus (run under tests/linux/desktop.sh)");
@@ -138,7 +148,7 @@ void BM_Walk(benchmark::State& state) {
   }
   GtkApp* app = nullptr;
   try {
-    app = &appFor(labels, plain);
+    app = &appFor(labels, kind);
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
@@ -164,7 +174,7 @@ void BM_Walk(benchmark::State& state) {
   }
   state.counters["elements"] = static_cast<double>(elements) / state.iterations();
   state.counters["elements_per_s"] = elements / seconds;
-  rates[{labels, plain}] = elements / seconds;
+  rates[{labels, kind}] = elements / seconds;
 }
 
 BENCHMARK(BM_Walk)
@@ -184,8 +194,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (long labels : {2000L, 20000L}) {
-    auto plain = rates.find({labels, true});
-    auto ours = rates.find({labels, false});
+    auto plain = rates.find({labels, 1});
+    auto ours = rates.find({labels, 0});
     if (plain == rates.end() || ours == rates.end() || plain->second <= 0) continue;
     std::printf("%ld labels: %.0f elements/s, plain libatspi walk %.0f elements/s, ratio %.2f\n",
                 labels, ours->second, plain->second, ours->second / plain->second);

@@ -34,7 +34,7 @@ bool connectOnce() {
   return connected;
 }
 
-// Handles the signals libatspi has queued (cache updates) before the next request. Lock held.
+// Handles the signals libatspi has queued before the next request, so none pile up. Lock held.
 void drainEvents() {
   if (!privateContext) return;
   for (int i = 0; i < 1000 && g_main_context_iteration(privateContext, FALSE); ++i) {
@@ -665,12 +665,6 @@ AXElement AtspiAccessibility::applicationElement(ProcessID pid) {
     guint appPid = atspi_accessible_get_process_id(app, &error);
     g_clear_error(&error);
     if (static_cast<ProcessID>(appPid) == pid) {
-      // Within one walk, whatever is read of an element is read once; every walk starts from a
-      // clean slate, because toolkits do not signal every change to a reader.
-      if (usesCache_) {
-        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_ALL);
-        atspi_accessible_clear_cache(app);
-      }
       found = AXElement(std::make_shared<const AtspiElement>(app, pid));
     } else {
       g_object_unref(app);

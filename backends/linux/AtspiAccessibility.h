@@ -39,12 +39,9 @@ class AtspiAccessibility final : public Accessibility {
 
   // Whether libatspi reached the accessibility bus at construction.
   bool isConnected() const { return connected_; }
-  // Off by default only for measurements: the plain libatspi walk that the cache is compared with.
-  void setUsesCache(bool usesCache) { usesCache_ = usesCache; }
 
  private:
   bool connected_ = false;
-  bool usesCache_ = true;
   AccessibilityBus bus_;
   std::mutex timeoutMutex_;
   std::optional<int> timeoutMs_;

@@ -235,10 +235,16 @@ class Grid:
         self.main.move(0, 0)
         self.main.connect("destroy", Gtk.main_quit)
         scroller = Gtk.ScrolledWindow()
-        grid = Gtk.Grid(column_spacing=8)
+        # Rows of at most 100 labels: GTK 3 finds a container's n-th accessible child by walking its
+        # children, which makes one very wide container quadratic.
+        rows = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
+        row = None
         for i in range(count):
-            grid.attach(Gtk.Label(label=f"Öğe {i}"), i % 20, i // 20, 1, 1)
-        scroller.add(grid)
+            if i % 100 == 0:
+                row = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL, spacing=4)
+                rows.pack_start(row, False, False, 0)
+            row.pack_start(Gtk.Label(label=f"Öğe {i}"), False, False, 0)
+        scroller.add(rows)
         self.main.add(scroller)
         self.main.show_all()
         GLib.timeout_add(500, self.report)
