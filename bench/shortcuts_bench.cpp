@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench/TimeKeepingReporter.h"
 #include "platform/KeyTap.h"
 #include "runtime/ThreadRuntime.h"
 #include "shortcuts/EarlyKeyCatcher.h"
@@ -72,27 +73,17 @@ BENCHMARK(caughtEarly);
 BENCHMARK(passedAfterWindow);
 BENCHMARK(passedFocused);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ns;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  tarvolen::TimeKeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double base = reporter.ns["baseline"];
+  double base = reporter.time("baseline");
   std::printf("\nKey tap callback per event (ns; ratio = ours / baseline %.1f ns):\n", base);
   for (const char* name : {"caughtEarly", "passedAfterWindow", "passedFocused"}) {
-    double t = reporter.ns[name];
+    double t = reporter.time(name);
     if (base > 0 && t > 0) std::printf("  %-18s %7.1f ns  %5.1fx\n", name, t, t / base);
   }
   benchmark::Shutdown();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/TimeKeepingReporter.h"
 #include "text/Folding.h"
 
 namespace {
@@ -271,32 +272,12 @@ BENCHMARK(plainPass)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(foldedTextPass)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(foldTexts)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per pass so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The median when the run is repeated, else the one measurement.
-    for (const Run& r : runs) {
-      const std::string name = r.run_name.str();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        medians[name] = r.GetAdjustedRealTime();
-      } else if (r.run_type == Run::RT_Iteration) {
-        seconds[name] = r.GetAdjustedRealTime();
-      }
-    }
-    for (const auto& [name, time] : medians) seconds[name] = time;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  tarvolen::TimeKeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nPass over %zu texts (time in ms; ratio = baseline / ours):\n", textsPerPass);
   for (std::size_t i = 0; i < corpora().size(); ++i) {
@@ -304,8 +285,7 @@ int main(int argc, char** argv) {
       std::string key = name;
       key += '/';
       key += std::to_string(i);
-      auto it = reporter.seconds.find(key);
-      return it == reporter.seconds.end() ? 0.0 : it->second;
+      return reporter.time(key);
     };
     const double base = time("baselinePass"), plain = time("plainPass"),
                  folded = time("foldedTextPass");

@@ -18,6 +18,7 @@
 
 #include "backends/linux/X11ScreenCapture.h"
 #include "backends/linux/X11WindowServer.h"
+#include "bench/TimeKeepingReporter.h"
 
 namespace tarvolen::linux_backend {
 namespace {
@@ -129,16 +130,6 @@ BENCHMARK(captureUnderFullScreenOverlay)->Unit(benchmark::kMillisecond);
 BENCHMARK(reducedCapture)->Unit(benchmark::kMillisecond);
 BENCHMARK(windowList)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 }  // namespace tarvolen::linux_backend
 
@@ -151,13 +142,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   Scene scene;
-  RatioReporter reporter;
+  tarvolen::TimeKeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double baseline = reporter.seconds["captureBySocket"];
+  const double baseline = reporter.time("captureBySocket");
   std::printf("\nPer 1920 x 1080 capture (ms; ratio = root image through the socket / variant):\n");
   for (const char* name : {"captureBySocket", "captureBySharedMemory", "captureWithoutOwnWindow",
                            "captureUnderFullScreenOverlay", "reducedCapture", "windowList"}) {
-    double t = reporter.seconds[name];
+    double t = reporter.time(name);
     if (t > 0) std::printf("  %-26s %8.2f ms  %6.2fx\n", name, t, baseline / t);
   }
   return 0;
