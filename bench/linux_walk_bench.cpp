@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "accessibility/AccessibilityEnablement.h"
 #include "accessibility/TextNodeCollector.h"
@@ -187,6 +188,52 @@ BENCHMARK(BM_Walk)
     ->Iterations(3)
     ->UseRealTime();
 
+// Two applications walked one after the other, then at the same time: with every libatspi request
+// behind one lock, the parallel walks can overlap only where one application is slow to answer.
+std::map<long, double> twoWalkSeconds;
+
+void BM_TwoApplications(benchmark::State& state) {
+  bool parallel = state.range(0) != 0;
+  static AtspiAccessibility atspi;
+  GtkApp* apps[2] = {nullptr, nullptr};
+  try {
+    apps[0] = &appFor(2000, 0);
+    apps[1] = &appFor(2000, 1);
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  SteadyClock clock;
+  NoWorkspace workspace;
+  AccessibilityEnablement enablement(atspi, workspace);
+  TextNodeCollector collector(atspi, clock, enablement);
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    auto walk = [&](GtkApp* app) {
+      benchmark::DoNotOptimize(collector.collectTextNodes(app->pid(), 1000000, 600));
+    };
+    if (parallel) {
+      std::thread other(walk, apps[1]);
+      walk(apps[0]);
+      other.join();
+    } else {
+      walk(apps[0]);
+      walk(apps[1]);
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  twoWalkSeconds[parallel] = seconds / state.iterations();
+}
+
+BENCHMARK(BM_TwoApplications)
+    ->ArgNames({"parallel"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,5 +247,8 @@ int main(int argc, char** argv) {
     std::printf("%ld labels: %.0f elements/s, plain libatspi walk %.0f elements/s, ratio %.2f\n",
                 labels, ours->second, plain->second, ours->second / plain->second);
   }
+  if (twoWalkSeconds.count(0) && twoWalkSeconds.count(1) && twoWalkSeconds[0] > 0)
+    std::printf("two applications walked in parallel: %.2f of the time one after the other\n",
+                twoWalkSeconds[1] / twoWalkSeconds[0]);
   return 0;
 }
