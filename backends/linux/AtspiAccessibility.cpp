@@ -15,7 +15,9 @@ namespace tarvolen::linux_backend {
 
 namespace {
 
-constexpr int kDefaultTimeoutMs = 800;  // libatspi's own default
+// libatspi's D-Bus call time-out, process-wide like libatspi's own setting; lock held. Starts at
+// libatspi's default.
+int callTimeoutMs = 800;
 
 GMainContext* privateContext = nullptr;
 
@@ -694,10 +696,9 @@ AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, double
   if (seconds < 0 || !std::isfinite(seconds)) return AXError::illegalArgument;
   if (seconds == 0 || !connected_) return AXError::success;
   int ms = std::max(1, static_cast<int>(std::lround(seconds * 1000)));
-  std::lock_guard guard(timeoutMutex_);
-  if (timeoutMs_ && *timeoutMs_ <= ms) return AXError::success;
-  timeoutMs_ = ms;
   std::lock_guard lock(atspiLock());
+  if (callTimeoutMs <= ms) return AXError::success;
+  callTimeoutMs = ms;
   // The same bound for applications that have just started: a stopped application would otherwise
   // hold a walk for 15 seconds at first contact. Measured: a call to a stopped application then
   // fails after one to four time-outs (with -1 here, after three or more).
@@ -716,14 +717,9 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
   const AtspiElement* e = atspiElement(element);
   if (!e) return {};
   if (!connected_) return std::vector<AXValue>(attributes.size(), AXValue(AXError::apiDisabled));
-  int timeout = 0;
-  {
-    std::lock_guard guard(timeoutMutex_);
-    timeout = timeoutMs_.value_or(kDefaultTimeoutMs);
-  }
   std::lock_guard lock(atspiLock());
   drainEvents();
-  Request request(*e, timeout);
+  Request request(*e, callTimeoutMs);
   std::vector<AXValue> values;
   values.reserve(attributes.size());
   for (const std::string& attribute : attributes) values.push_back(request.read(attribute));
@@ -739,14 +735,9 @@ AXValue AtspiAccessibility::copyParameterizedAttribute(const AXElement& element,
   const AXRange* range = parameter.range();
   if (!range) return AXError::illegalArgument;
   if (!connected_) return AXError::apiDisabled;
-  int timeout = 0;
-  {
-    std::lock_guard guard(timeoutMutex_);
-    timeout = timeoutMs_.value_or(kDefaultTimeoutMs);
-  }
   std::lock_guard lock(atspiLock());
   drainEvents();
-  Request request(*e, timeout);
+  Request request(*e, callTimeoutMs);
   return request.boundsForRange(*range);
 }
 
@@ -764,14 +755,9 @@ AXError AtspiAccessibility::setAttribute(const AXElement& element, const std::st
     return AXError::success;
   }
   if (!connected_) return AXError::apiDisabled;
-  int timeout = 0;
-  {
-    std::lock_guard guard(timeoutMutex_);
-    timeout = timeoutMs_.value_or(kDefaultTimeoutMs);
-  }
   std::lock_guard lock(atspiLock());
   drainEvents();
-  Request request(*e, timeout);
+  Request request(*e, callTimeoutMs);
   return request.write(attribute, value);
 }
 
@@ -779,14 +765,9 @@ AXError AtspiAccessibility::performAction(const AXElement& element, const std::s
   const AtspiElement* e = atspiElement(element);
   if (!e) return AXError::illegalArgument;
   if (!connected_) return AXError::apiDisabled;
-  int timeout = 0;
-  {
-    std::lock_guard guard(timeoutMutex_);
-    timeout = timeoutMs_.value_or(kDefaultTimeoutMs);
-  }
   std::lock_guard lock(atspiLock());
   drainEvents();
-  Request request(*e, timeout);
+  Request request(*e, callTimeoutMs);
   return request.perform(action);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,8 +42,6 @@ class AtspiAccessibility final : public Accessibility {
  private:
   bool connected_ = false;
   AccessibilityBus bus_;
-  std::mutex timeoutMutex_;
-  std::optional<int> timeoutMs_;
 };
 
 }  // namespace tarvolen::linux_backend
