@@ -1,13 +1,14 @@
 // Walk speed over AT-SPI2 on the GTK test application with 2,000 and 20,000 elements: the tree walk
 // of the logic through AtspiAccessibility, against a plain libatspi walk that reads the same per
-// element (libatspi's defaults) measured in the same run on an identical application. Needs the
-// headless desktop: run it through bench/linux_walk.sh.
+// element (libatspi's defaults) measured in the same run on an identical application. It runs
+// itself inside a private headless desktop (tests/linux/desktop.sh).
 #include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -237,6 +238,15 @@ BENCHMARK(BM_TwoApplications)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!std::getenv("TARVOLEN_BENCH_DESKTOP")) {
+    setenv("TARVOLEN_BENCH_DESKTOP", "1", 1);
+    std::vector<char*> args{const_cast<char*>(TARVOLEN_DESKTOP_SH), argv[0]};
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    std::perror("linux_walk_bench: cannot start the headless desktop");
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
