@@ -1,10 +1,10 @@
 // The accessibility reader on an in-memory tree of about 20,000 elements (200 scroll areas of 100
 // texts of ~40 characters each):
 // - the walk, against the fake answering the same one-request-per-element reads with nothing else
-//   done: the difference is the walk's own cost per element;
+//   done: the difference is the walk's own cost per element, folding the texts included;
 // - `matchTextNodes` over the 20,000 text nodes with 200 occurrences of the query (each boxed
-// through
-//   one bounds request), against `findOccurrences` over the same values alone;
+//   through one bounds request), against the same nodes without their folded texts and against
+//   `findOccurrences` over the same values alone;
 // - `removeDuplicateMatches` over 5,000 hits, against comparing every pair.
 //
 // Prints the times and the ratios ours / baseline after the table.
@@ -122,6 +122,29 @@ void match(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(hits);
 }
 
+// The same nodes without their kept folded texts: the matcher folds every value again, as it did
+// before the walk kept them.
+const std::vector<AXNode>& unfoldedNodes() {
+  static const auto stripped = [] {
+    auto all = nodes();
+    for (auto& n : all) {
+      n.foldedValue = nullptr;
+      n.foldedLabels.clear();
+    }
+    return all;
+  }();
+  return stripped;
+}
+
+void baselineMatchUnfolded(benchmark::State& state) {
+  auto& d = desktop();
+  auto query = foldQuery(queryText);
+  const auto& walked = unfoldedNodes();
+  std::size_t hits = 0;
+  for (auto _ : state) hits = matchTextNodes(d.ax, query, walked).size();
+  state.counters["hits"] = static_cast<double>(hits);
+}
+
 // The matching pass alone: occurrences in every value, nothing boxed.
 void baselineFindOccurrences(benchmark::State& state) {
   auto query = foldQuery(queryText);
@@ -170,6 +193,7 @@ void baselineAllPairs(benchmark::State& state) {
 BENCHMARK(walk)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineFakeReads)->Unit(benchmark::kMillisecond);
 BENCHMARK(match)->Unit(benchmark::kMillisecond);
+BENCHMARK(baselineMatchUnfolded)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineFindOccurrences)->Unit(benchmark::kMillisecond);
 BENCHMARK(deduplicate)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineAllPairs)->Unit(benchmark::kMillisecond);
@@ -217,6 +241,10 @@ int main(int argc, char** argv) {
         "  (%.2fx)\n  per node: %.0f ns against %.0f ns\n",
         texts, desktop().textCount / occurrenceEvery, matched, plain, matched / plain,
         matched * 1e6 / texts, plain * 1e6 / texts);
+  auto unfolded = time("baselineMatchUnfolded");
+  if (matched > 0 && unfolded > 0)
+    std::printf("  folding every value on every pass instead: %.2f (%.2fx ours)\n", unfolded,
+                unfolded / matched);
   auto dedup = time("deduplicate"), pairs = time("baselineAllPairs");
   if (dedup > 0 && pairs > 0)
     std::printf(

@@ -1,8 +1,9 @@
-// One search pass of the session (FindController::computeMatches) over 20,000 text nodes of about
-// 40 characters of mixed interface text, with a matcher that boxes every findOccurrences hit by its
-// node's frame, against a baseline that segments and folds every character with ICU directly.
-// Prints both times and the ratio baseline / ours after the table; the target is under 8 ms per
-// pass.
+// One search pass of the session (FindController::computeMatches with the real matchTextNodes, over
+// an application that answers character bounds at once) over 20,000 text nodes of about 40
+// characters of ASCII-heavy, Turkish and mixed-script interface text. Nodes carrying the folded
+// texts the walk keeps are measured against the old path that folds every value on every pass,
+// and against a baseline that segments and folds every character with ICU directly. Prints the
+// times and ratios after the table; the target is under 8 ms per pass.
 
 #include <benchmark/benchmark.h>
 #include <unicode/brkiter.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "accessibility/TextNodeMatcher.h"
 #include "backends/fake/FakeScreenReader.h"
 #include "backends/fake/FakeSettingsSearch.h"
 #include "search/FindController.h"
@@ -38,19 +40,67 @@ class ElementRef final : public AXElementRef {
     return o && o->id_ == id_;
   }
   std::size_t hash() const override { return static_cast<std::size_t>(id_); }
+  int id() const { return id_; }
 
  private:
   int id_;
 };
 
-std::vector<AXNode> makeNodes() {
-  const std::vector<std::string> words = {
-      "Dosya",   "Düzenle", "Görünüm", "Pencere",    "Yardım", "Kaydet", "İptal",   "Ayarlar",
-      "Çıkış",   "File",    "Edit",    "View",       "Window", "Help",   "Save",    "Cancel",
-      "Open",    "Recent",  "Şablon",  "Öğe",        "Güncel", "ıslak",  "résumé",  "naïve",
-      "Export…", "Import",  "42",      "2026-12-18", "über",   "straße", "ÇAY",     "İSTANBUL",
-      "Notes",   "Yer imi", "Sekme",   "Bağlantı",   "Paylaş", "Sil",    "Geri al", "Yinele",
-      "Find",    "Replace", "Bold",    "Italic",     "—",      "•",      "(3)",     "✓"};
+Rect frameOf(int node) { return Rect(10 + (node % 10) * 290, 10 + (node / 10 % 95) * 20, 280, 18); }
+
+// The texts a pass searches, by kind of script.
+enum Kind { ascii, turkish, mixed, kindCount };
+const char* const kindNames[] = {"ASCII-heavy", "Turkish", "mixed-script"};
+
+const std::vector<std::string>& vocabulary(int kind) {
+  static const std::vector<std::string> words[] = {
+      {"File",   "Edit",   "View",   "Window", "Help",  "Save",   "Cancel",  "Open",
+       "Recent", "Export", "Import", "42",     "Notes", "Find",   "Replace", "Bold",
+       "Italic", "(3)",    "Close",  "Print",  "Zoom",  "Search", "Tab",     "Undo",
+       "Redo",   "Copy",   "Paste",  "Delete", "Font",  "Size",   "v2.1",    "100%"},
+      {"Dosya",   "Düzenle",  "Görünüm", "Pencere", "Yardım",  "Kaydet", "İptal",    "Ayarlar",
+       "Çıkış",   "Şablon",   "Öğe",     "Güncel",  "ıslak",   "ÇAY",    "İSTANBUL", "Yer imi",
+       "Sekme",   "Bağlantı", "Paylaş",  "Sil",     "Geri al", "Yinele", "Değiştir", "Şifre",
+       "Görüntü", "Ölçek",    "Işık",    "Üst",     "Sayfa",   "Arama",  "Gizlilik", "Ekran"},
+      {"Dosya",
+       "File",
+       "résumé",
+       "naïve",
+       "Export…",
+       "über",
+       "straße",
+       "İSTANBUL",
+       "Ελληνικά",
+       "Привет",
+       "Файл",
+       "ファイル",
+       "编辑",
+       "보기",
+       "😀",
+       "👩‍👩‍👧",
+       "🇹🇷",
+       "cafe\u0301",
+       "e\u0323\u0302",
+       "—",
+       "•",
+       "✓",
+       "2026-12-18",
+       "ıslak",
+       "Çıkış",
+       "Öğe",
+       "العربية",
+       "עברית",
+       "हिन्दी",
+       "ไทย",
+       "Ǆemal",
+       "ﬁle"},
+  };
+  return words[kind];
+}
+
+// Nodes as the walk makes them (their texts folded once) or, for the old path, without.
+std::vector<AXNode> makeNodes(int kind, bool folded) {
+  const auto& words = vocabulary(kind);
   std::mt19937 random(7);
   std::vector<AXNode> nodes;
   nodes.reserve(nodeCount);
@@ -66,17 +116,20 @@ std::vector<AXNode> makeNodes() {
     n.pid = pid;
     n.value = text;
     n.labels = {};
-    n.frame = Rect(10 + (i % 10) * 290, 10 + (i / 10 % 95) * 20, 280, 18);
+    n.frame = frameOf(i);
     n.clip = window;
     n.windowFrame = window;
+    if (folded) n.foldTexts();
     nodes.push_back(std::move(n));
   }
   return nodes;
 }
 
-const std::vector<AXNode>& nodes() {
-  static const auto all = makeNodes();
-  return all;
+const std::vector<AXNode>& nodes(int kind, bool folded) {
+  static std::vector<AXNode> all[kindCount][2];
+  auto& n = all[kind][folded];
+  if (n.empty()) n = makeNodes(kind, folded);
+  return n;
 }
 
 Match boxByFrame(const AXNode& n) {
@@ -89,40 +142,65 @@ Match boxByFrame(const AXNode& n) {
   return m;
 }
 
-// The plain matcher: every occurrence in a node's value boxed by the node's frame.
-class PlainReader final : public AccessibilityReader {
+// An application that answers every character-bounds request at once with a box inside the node.
+class InstantAccessibility final : public Accessibility {
+ public:
+  AXElement applicationElement(ProcessID) override { return {}; }
+  std::optional<ProcessID> processID(const AXElement&) override { return pid; }
+  AXError setMessagingTimeout(const AXElement&, double) override { return AXError::success; }
+  AXValue copyAttribute(const AXElement&, const std::string&) override { return AXError::noValue; }
+  std::vector<AXValue> copyAttributes(const AXElement&, const std::vector<std::string>&) override {
+    return {};
+  }
+  AXValue copyParameterizedAttribute(const AXElement& element, const std::string&,
+                                     const AXValue& parameter) override {
+    auto* ref = element.as<ElementRef>();
+    auto* range = parameter.range();
+    if (!ref || !range) return AXError::illegalArgument;
+    Rect frame = frameOf(ref->id());
+    return Rect(frame.minX() + static_cast<double>(range->location) * 7, frame.minY() + 2,
+                static_cast<double>(range->length) * 7, 14);
+  }
+  AXError setAttribute(const AXElement&, const std::string&, const AXValue&) override {
+    return AXError::success;
+  }
+  AXError performAction(const AXElement&, const std::string&) override { return AXError::success; }
+  bool isProcessTrusted(bool) override { return true; }
+};
+
+// The session's matcher over an application that answers at once, so the pass's own work shows.
+class InstantReader final : public AccessibilityReader {
  public:
   std::vector<AXNode> collectTextNodes(ProcessID, int, double) override { return {}; }
   std::vector<Match> matchTextNodes(const FoldedQuery& query,
                                     const std::vector<AXNode>& nodes) override {
-    std::vector<Match> hits;
-    for (const auto& n : nodes) {
-      if (!n.value) continue;
-      auto found = findOccurrences(query, *n.value, perTextLimit);
-      for (std::size_t k = 0; k < found.size(); ++k) hits.push_back(boxByFrame(n));
-    }
-    return hits;
+    return tarvolen::matchTextNodes(ax_, query, nodes);
   }
   void scrollIntoView(const AXElement&) override {}
   void resetEnhancedInterfaces() override {}
   void revealInSettingsSheet(ProcessID, const FoldedQuery&) override {}
+
+ private:
+  InstantAccessibility ax_;
 };
 
-SearchContext context() {
+SearchContext context(int kind, bool folded) {
   SearchContext c;
   c.windows = {{pid, window}};
   c.folded = foldQuery("merhaba");
-  c.axNodes = std::make_shared<const std::vector<AXNode>>(nodes());
+  c.axNodes = std::make_shared<const std::vector<AXNode>>(nodes(kind, folded));
   c.ocrLines = std::make_shared<const std::vector<OCRLine>>();
   c.wantsSuggestions = true;
   return c;
 }
 
+// Arguments: the kind of text, and whether the nodes carry their folded texts (1) or every pass
+// folds them again (0, the old path).
 void computeMatches(benchmark::State& state) {
-  PlainReader reader;
+  InstantReader reader;
   fake::FakeScreenReader screen;
   fake::FakeSettingsSearch settings;
-  auto c = context();
+  auto c = context(static_cast<int>(state.range(0)), state.range(1) != 0);
   std::size_t hits = 0;
   for (auto _ : state) {
     auto result = FindController::computeMatches(c, reader, screen, settings);
@@ -132,12 +210,13 @@ void computeMatches(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(hits);
 }
 
-// The matcher's own share: findOccurrences over the values, nothing else.
+// The matcher's own share: findOccurrences over the kept folded texts, nothing else.
 void findOccurrencesAlone(benchmark::State& state) {
   auto query = foldQuery("merhaba");
+  const auto& all = nodes(static_cast<int>(state.range(0)), true);
   for (auto _ : state) {
     std::size_t found = 0;
-    for (const auto& n : nodes()) found += findOccurrences(query, *n.value, perTextLimit).size();
+    for (const auto& n : all) found += findOccurrences(query, *n.foldedValue, perTextLimit).size();
     benchmark::DoNotOptimize(found);
   }
 }
@@ -167,7 +246,7 @@ void baselineICU(benchmark::State& state) {
   std::size_t hits = 0;
   for (auto _ : state) {
     std::vector<Match> found;
-    for (const auto& n : nodes()) {
+    for (const auto& n : nodes(static_cast<int>(state.range(0)), false)) {
       icu::UnicodeString text = icu::UnicodeString::fromUTF8(*n.value);
       graphemes->setText(text);
       std::vector<icu::UnicodeString> folded;
@@ -193,17 +272,23 @@ void baselineICU(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(hits);
 }
 
-BENCHMARK(computeMatches)->Unit(benchmark::kMillisecond);
-BENCHMARK(findOccurrencesAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK(baselineICU)->Unit(benchmark::kMillisecond);
+BENCHMARK(computeMatches)
+    ->ArgsProduct({{ascii, turkish, mixed}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(findOccurrencesAlone)->DenseRange(ascii, mixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(baselineICU)->DenseRange(ascii, mixed)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time so the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration)
-        milliseconds[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      // With repetitions, the median stands for the run.
+      if (r.run_type == Run::RT_Iteration && !milliseconds.count(r.run_name.str()))
+        milliseconds[r.run_name.str()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        milliseconds[r.run_name.str()] = r.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> milliseconds;
@@ -221,14 +306,18 @@ int main(int argc, char** argv) {
     auto it = reporter.milliseconds.find(name);
     return it == reporter.milliseconds.end() ? 0.0 : it->second;
   };
-  double ours = time("computeMatches"), baseline = time("baselineICU");
-  double plain = time("findOccurrencesAlone");
-  if (ours > 0 && baseline > 0)
-    std::printf(
-        "\nSearch pass over %d nodes (ms): computeMatches %.2f  ICU per character %.2f"
-        "  (baseline / ours %.1fx; target < 8 ms)\n"
-        "  findOccurrences alone %.2f, so the pass's own work is %.2f\n",
-        tarvolen::nodeCount, ours, baseline, baseline / ours, plain, ours - plain);
+  std::printf("\nSearch pass over %d nodes (ms; target < 8 ms):\n", tarvolen::nodeCount);
+  for (int kind = 0; kind < tarvolen::kindCount; ++kind) {
+    auto k = std::to_string(kind);
+    double ours = time("computeMatches/" + k + "/1"), old = time("computeMatches/" + k + "/0");
+    double baseline = time("baselineICU/" + k), plain = time("findOccurrencesAlone/" + k);
+    if (ours > 0 && old > 0)
+      std::printf(
+          "  %-13s folded once %.2f  folded every pass %.2f (old / ours %.2fx)"
+          "  ICU per character %.2f (%.1fx); findOccurrences alone %.2f\n",
+          tarvolen::kindNames[kind], ours, old, old / ours, baseline,
+          baseline > 0 ? baseline / ours : 0.0, plain);
+  }
   benchmark::Shutdown();
   return 0;
 }

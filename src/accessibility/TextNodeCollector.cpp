@@ -93,6 +93,8 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
         node.frame = frame;
         node.clip = entry.clip;
         node.windowFrame = entry.windowFrame;
+        // Folded here, on the walk's own thread, rather than on every search pass.
+        node.foldTexts();
         nodes.push_back(std::move(node));
       }
     }

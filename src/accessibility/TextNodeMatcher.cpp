@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_set>
 
 namespace tarvolen {
@@ -50,6 +51,12 @@ std::optional<Rect> preciseBounds(Accessibility& ax, const AXNode& node, const s
   return *r;
 }
 
+std::vector<TextRange> occurrences(const FoldedQuery& query, const std::string& text,
+                                   const std::shared_ptr<const FoldedText>& folded,
+                                   std::size_t limit) {
+  return folded ? findOccurrences(query, *folded, limit) : findOccurrences(query, text, limit);
+}
+
 }  // namespace
 
 std::vector<Match> matchTextNodes(Accessibility& ax, const FoldedQuery& query,
@@ -59,7 +66,8 @@ std::vector<Match> matchTextNodes(Accessibility& ax, const FoldedQuery& query,
     Rect visible = node.clip.intersection(node.frame);
     bool offscreen = visible.isNull() || visible.width() < 2 || visible.height() < 2;
     if (node.value) {
-      for (auto range : findOccurrences(query, *node.value, kMaxOccurrencesPerValue)) {
+      for (auto range :
+           occurrences(query, *node.value, node.foldedValue, kMaxOccurrencesPerValue)) {
         if (offscreen) {
           result.push_back(hit(node, node.frame, true, false));
         } else if (auto bounds = preciseBounds(ax, node, *node.value, range)) {
@@ -69,9 +77,12 @@ std::vector<Match> matchTextNodes(Accessibility& ax, const FoldedQuery& query,
         }
       }
     }
-    for (auto& label : node.labels) {
+    for (std::size_t i = 0; i < node.labels.size(); ++i) {
+      const std::string& label = node.labels[i];
       if (node.value && label == *node.value) continue;
-      if (!findOccurrences(query, label, 1).empty())
+      static const std::shared_ptr<const FoldedText> unfolded;
+      const auto& folded = i < node.foldedLabels.size() ? node.foldedLabels[i] : unfolded;
+      if (!occurrences(query, label, folded, 1).empty())
         result.push_back(hit(node, node.frame, offscreen, false));
     }
   }

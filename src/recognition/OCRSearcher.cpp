@@ -5,6 +5,15 @@
 #include "recognition/Fingerprint.h"
 
 namespace tarvolen {
+namespace {
+
+// The line is folded once here; every search pass over it reuses that.
+OCRLine recognisedLine(std::shared_ptr<const TextCandidate> candidate, const Rect& displayFrame) {
+  auto folded = std::make_shared<const FoldedText>(foldText(candidate->string()));
+  return OCRLine{std::move(candidate), displayFrame, std::move(folded)};
+}
+
+}  // namespace
 
 struct OCRSearcher::Scan {
   std::function<void(std::vector<OCRLine>)> completion;
@@ -100,7 +109,7 @@ void OCRSearcher::continueScan(std::shared_ptr<Scan> scan) {
         if (entry && !fingerprintsDiffer(entry->fingerprint, *fingerprint)) {
           // The content is unchanged but the display may have moved since: box on today's frame.
           for (auto& line : entry->lines)
-            scan->lines.push_back(OCRLine{line.candidate, display.frame});
+            scan->lines.push_back(OCRLine{line.candidate, display.frame, line.folded});
           return finishDisplay(scan);
         }
       }
@@ -125,7 +134,7 @@ void OCRSearcher::captureInFull(std::shared_ptr<Scan> scan, ContentFilter filter
           if (!image) return finishDisplay(scan);
           std::vector<OCRLine> lines;
           for (auto& candidate : recognizeText(*image))
-            lines.push_back(OCRLine{std::move(candidate), display.frame});
+            lines.push_back(recognisedLine(std::move(candidate), display.frame));
           image.reset();  // the screenshot is not kept beyond its recognition
           scan->lines.insert(scan->lines.end(), lines.begin(), lines.end());
           if (fingerprint) cache_.store(display.displayID, Cached{std::move(*fingerprint), lines});
@@ -145,7 +154,9 @@ std::vector<Match> OCRSearcher::matchOCRLines(const FoldedQuery& query,
   for (const auto& line : lines) {
     if (!line.candidate) continue;
     const std::string& text = line.candidate->string();
-    for (TextRange range : findOccurrences(query, text, maximumHitsPerLine)) {
+    auto ranges = line.folded ? findOccurrences(query, *line.folded, maximumHitsPerLine)
+                              : findOccurrences(query, text, maximumHitsPerLine);
+    for (TextRange range : ranges) {
       auto box = line.candidate->boundingBox(range);
       if (!box || box->isNull()) continue;
       Rect rect = convertNormalizedBox(*box, line.displayFrame);

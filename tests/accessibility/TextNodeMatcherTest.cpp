@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,6 +158,53 @@ TEST_F(TextNodeMatcherTest, LabelsGiveOneFrameHitUnlessTheyRepeatTheValue) {
   ASSERT_EQ(labelOnly.size(), 1u);
   EXPECT_EQ(labelOnly[0].rect, kFrame);
   EXPECT_FALSE(labelOnly[0].isPrecise);
+}
+
+TEST_F(TextNodeMatcherTest, KeptFoldedTextsGiveTheHitsOfFoldingOnTheSpot) {
+  struct Case {
+    const char* query;
+    std::string value;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases = {
+      {"file", "Open file, open FILE again; profile", {"File", "Files"}},
+      {"istanbul", "İSTANBUL, Istanbul, ıstanbul ve istanbul", {"İstanbul'a git"}},
+      {"ıslak", "ISLAK İSLAK ıslak", {}},
+      {"kedi", "😀kedi 👩‍👩‍👧 KEDİ🇹🇷kedi", {"🐈 kedi"}},
+      {"👩‍👩‍👧",
+       "aile 👩‍👩‍👧 ve 👩‍👩‍👦 ve 👩‍👩‍👧",
+       {}},
+      {"café", "cafe\u0301 CAFÉ cafe café", {"Cafe\u0301"}},
+      {"e", "e\u0301 e\u0323\u0302 ẹ e", {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto& e = element().boundsForRange(boxAt);
+    auto& frameOnly = element();
+    std::vector<AXNode> plain = {node(e, c.value, c.labels),
+                                 node(frameOnly, std::nullopt, c.labels, Rect(0, 500, 9, 9))};
+    auto folded = plain;
+    for (auto& n : folded) n.foldTexts();
+
+    ax.clearRecords();
+    auto expected = match(c.query, plain);
+    std::vector<std::optional<AXValue>> expectedRanges;
+    for (auto& r : ax.reads()) expectedRanges.push_back(r.parameter);
+    ax.clearRecords();
+    auto actual = match(c.query, folded);
+    std::vector<std::optional<AXValue>> ranges;
+    for (auto& r : ax.reads()) ranges.push_back(r.parameter);
+
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(ranges, expectedRanges);
+  }
+
+  // The kept text is what is searched, so a pass does not fold the value again.
+  auto kept = node(element().boundsForRange(boxAt), "kedi");
+  kept.foldedValue = std::make_shared<const FoldedText>(foldText("köpek"));
+  EXPECT_TRUE(match("kedi", {kept}).empty());
+  EXPECT_EQ(match("kopek", {kept}).size(), 1u);
 }
 
 Match boxed(Rect r, bool offscreen = false, int tag = 0) {

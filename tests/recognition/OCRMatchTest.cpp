@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,54 @@ TEST_F(OCRMatch, ARangeWithoutABoxIsSkippedAndTheOthersStay) {
   expectRect(matches[0].rect, Rect(-2, -2, 204, 104));
   expectRect(matches[1].rect, Rect(600 - 2, -2, 204, 104));
   EXPECT_TRUE(searcher.matchOCRLines(foldQuery("zz"), {OCRLine{line, frame}}).empty());
+}
+
+TEST_F(OCRMatch, KeptFoldedLinesGiveTheHitsOfFoldingOnTheSpot) {
+  struct Case {
+    const char* query;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"save", "Save as... SAVE saved"},
+      {"istanbul", "İSTANBUL ıstanbul Istanbul"},
+      {"kedi", "😀kedi 👩‍👩‍👧 KEDİ🇹🇷kedi"},
+      {"café", "cafe\u0301 CAFÉ cafe café"},
+  };
+  Rect frame(0, 0, 1000, 100);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto candidate = std::make_shared<FakeTextCandidate>(c.text, Rect(0, 0, 1, 1));
+    OCRLine plain{candidate, frame};
+    OCRLine folded{candidate, frame, std::make_shared<const FoldedText>(foldText(c.text))};
+    auto expected = searcher.matchOCRLines(foldQuery(c.query), {plain});
+    EXPECT_GE(expected.size(), 2u);
+    EXPECT_EQ(searcher.matchOCRLines(foldQuery(c.query), {folded}), expected);
+  }
+}
+
+TEST_F(OCRMatch, RecognisedLinesCarryTheirFoldedTextIntoTheCache) {
+  ShareableDisplay main{1, 64, 40, Rect(0, 0, 64, 40)};
+  capture.content = ShareableContent{{}, {main}};
+  capture.pictures[1] = fake::FakeScreenCapture::solid(64, 40, 30);
+  recognizer.respond = [](const Image&) {
+    return fake::FakeTextRecognizer::Candidates{
+        std::make_shared<FakeTextCandidate>("Dosya KAYDET", Rect(0, 0, 1, 0.1))};
+  };
+  auto scan = [&] {
+    std::vector<OCRLine> lines;
+    searcher.recognizeScreens([&](std::vector<OCRLine> l) { lines = std::move(l); });
+    runtime.runUntilIdle();
+    return lines;
+  };
+  auto fresh = scan();
+  auto reused = scan();  // the same picture: the cached lines
+  ASSERT_EQ(recognizer.calls.size(), 1u);
+  for (const auto* lines : {&fresh, &reused}) {
+    ASSERT_EQ(lines->size(), 1u);
+    ASSERT_TRUE((*lines)[0].folded);
+    EXPECT_EQ(*(*lines)[0].folded, foldText("Dosya KAYDET"));
+  }
+  EXPECT_EQ(searcher.matchOCRLines(foldQuery("kaydet"), reused).size(), 1u);
 }
 
 }  // namespace
