@@ -71,7 +71,9 @@ std::vector<Match> matchTextNodes(Accessibility& ax, const FoldedQuery& query,
         if (offscreen) {
           result.push_back(hit(node, node.frame, true, false));
         } else if (auto bounds = preciseBounds(ax, node, *node.value, range)) {
-          result.push_back(hit(node, *bounds, false, true));
+          // A long text scrolled inside a visible view reports its hidden lines where they would
+          // lie; such a box is scrolled away, though still precise for ordering and revealing.
+          result.push_back(hit(node, *bounds, !visible.contains(bounds->center()), true));
         } else {
           result.push_back(hit(node, node.frame, false, false));
         }

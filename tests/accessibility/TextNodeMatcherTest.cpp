@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "accessibility/AccessibilityEnablement.h"
+#include "accessibility/TextNodeCollector.h"
 #include "accessibility/TextNodeMatcher.h"
 #include "backends/fake/FakeAccessibility.h"
+#include "backends/fake/FakeWorkspace.h"
 #include "backends/fake/ManualRuntime.h"
+#include "search/FindController.h"
 
 namespace tarvolen {
 namespace {
@@ -128,7 +132,9 @@ TEST_F(TextNodeMatcherTest, ScrolledAwayNodesAreBoxedWithTheFrameWithoutARequest
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     ax.clearRecords();
-    auto& e = element().boundsForRange(boxAt);
+    // The word is centred in the strip that shows, (10, 43, 300, 2) in the visible case, and
+    // sticks out of the frame so that the label's frame box does not enclose it.
+    auto& e = element().boundsForRange([](AXRange) -> AXValue { return Rect(0, 43, 25, 2); });
     auto hits = match("deniz", {node(e, "deniz", {"Deniz kenarı"}, c.clip)});
     EXPECT_EQ(ax.readCount("AXBoundsForRange"), c.offscreen ? 0u : 1u);
     // Visible: a word box and the label's frame box. Scrolled away: both are the frame, kept once.
@@ -205,6 +211,74 @@ TEST_F(TextNodeMatcherTest, KeptFoldedTextsGiveTheHitsOfFoldingOnTheSpot) {
   kept.foldedValue = std::make_shared<const FoldedText>(foldText("köpek"));
   EXPECT_TRUE(match("kedi", {kept}).empty());
   EXPECT_EQ(match("kopek", {kept}).size(), 1u);
+}
+
+TEST_F(TextNodeMatcherTest, APreciseBoxOutsideTheVisiblePartIsScrolledAway) {
+  // The frame (10, 15, 300, 30) shows from y = 25 on.
+  const Rect clip(0, 25, 1000, 1000);
+  struct Case {
+    const char* name;
+    Rect answer;
+    bool offscreen;
+  };
+  const std::vector<Case> cases = {
+      {"inside", Rect(40, 30, 30, 12), false},
+      {"centre on the visible top edge", Rect(40, 19, 30, 12), false},
+      {"half above the visible part", Rect(40, 18, 30, 12), true},
+      {"far below, as a long text reports its hidden lines", Rect(40, 2673, 30, 12), true},
+      {"right of the frame", Rect(320, 30, 30, 12), true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& e = element().boundsForRange([&](AXRange) -> AXValue { return c.answer; });
+    auto hits = match("deniz", {node(e, "mavi deniz", {}, clip)});
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].rect, c.answer);
+    EXPECT_TRUE(hits[0].isPrecise);
+    EXPECT_EQ(hits[0].isOffscreen, c.offscreen);
+  }
+}
+
+// A long text view inside a scroll area, scrolled to the top, in the frontmost window; a window
+// of another application lies behind it.
+TEST(TextNodeMatcherScrolledText, AHiddenLineOfAVisibleTextStaysAsAScrolledAwayHit) {
+  const Rect front(0, 0, 800, 600);
+  const Rect behind(0, 0, 1600, 4000);
+  fake::ManualRuntime rt;
+  fake::FakeAccessibility ax{rt.clock()};
+  fake::FakeWorkspace workspace;
+  AccessibilityEnablement enablement{ax, workspace};
+  TextNodeCollector collector{ax, rt.clock(), enablement};
+
+  std::string text = "ilk satır: deniz\n";
+  for (int line = 2; line < 150; ++line) text += "satır\n";
+  text += "son satır: deniz";
+  auto& window = ax.addApplication(42).addWindow(front);
+  auto& view = window.add("AXScrollArea").frame(Rect(0, 40, 800, 560));
+  view.add("AXTextArea")
+      .value(text)
+      .frame(Rect(0, 40, 800, 3000))
+      .boundsForRange([](AXRange r) -> AXValue {
+        // The first line at the top of the view, the last one where the scrolled text puts it.
+        return Rect(100, r.location < 20 ? 45 : 2673, 40, 18);
+      });
+
+  auto nodes = collector.collectTextNodes(42, 100, 1);
+  ASSERT_EQ(nodes.size(), 1u);
+  ASSERT_TRUE(nodes[0].foldedValue);
+  EXPECT_EQ(*nodes[0].foldedValue, foldText(text));
+
+  auto hits = matchTextNodes(ax, foldQuery("deniz"), nodes);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_FALSE(hits[0].isOffscreen);
+  EXPECT_EQ(hits[1].rect, Rect(100, 2673, 40, 18));
+  EXPECT_TRUE(hits[1].isOffscreen);
+  EXPECT_TRUE(hits[1].isPrecise);
+
+  auto kept = FindController::dropHiddenHits(hits, {{42, front}, {7, behind}});
+  EXPECT_EQ(kept, hits);
+  // Behind another application's window, scrolled-away text is not listed.
+  EXPECT_TRUE(FindController::dropHiddenHits({hits[1]}, {{7, behind}, {42, front}}).empty());
 }
 
 Match boxed(Rect r, bool offscreen = false, int tag = 0) {
