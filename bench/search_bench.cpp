@@ -312,11 +312,12 @@ int main(int argc, char** argv) {
     double ours = time("computeMatches/" + k + "/1"), old = time("computeMatches/" + k + "/0");
     double baseline = time("baselineICU/" + k), plain = time("findOccurrencesAlone/" + k);
     if (ours > 0 && old > 0)
-      std::printf(
-          "  %-13s folded once %.2f  folded every pass %.2f (old / ours %.2fx)"
-          "  ICU per character %.2f (%.1fx); findOccurrences alone %.2f\n",
-          tarvolen::kindNames[kind], ours, old, old / ours, baseline,
-          baseline > 0 ? baseline / ours : 0.0, plain);
+      std::printf("  %-13s folded once %.2f  folded every pass %.2f (old / ours %.2fx)",
+                  tarvolen::kindNames[kind], ours, old, old / ours);
+    if (ours > 0 && baseline > 0)
+      std::printf("  ICU per character %.2f (%.1fx)", baseline, baseline / ours);
+    if (plain > 0) std::printf("  findOccurrences alone %.2f", plain);
+    std::printf("\n");
   }
   benchmark::Shutdown();
   return 0;
