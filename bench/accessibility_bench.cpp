@@ -26,6 +26,7 @@
 #include "backends/fake/FakeAccessibility.h"
 #include "backends/fake/FakeWorkspace.h"
 #include "backends/fake/ManualRuntime.h"
+#include "bench/TimeKeepingReporter.h"
 #include "text/Folding.h"
 
 namespace {
@@ -198,33 +199,14 @@ BENCHMARK(baselineFindOccurrences)->Unit(benchmark::kMillisecond);
 BENCHMARK(deduplicate)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineAllPairs)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      // With repetitions, the median stands for the run.
-      if (r.run_type == Run::RT_Iteration && !seconds.count(r.run_name.str()))
-        seconds[r.run_name.str()] = r.GetAdjustedRealTime();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        seconds[r.run_name.str()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  tarvolen::TimeKeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto time = [&](const std::string& name) {
-    auto it = reporter.seconds.find(name);
-    return it == reporter.seconds.end() ? 0.0 : it->second;
-  };
+  auto time = [&](const std::string& name) { return reporter.time(name); };
   auto elements = static_cast<double>(desktop().all.size());
   auto texts = static_cast<double>(nodes().size());
   auto walked = time("walk"), reads = time("baselineFakeReads");

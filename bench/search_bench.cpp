@@ -21,6 +21,7 @@
 #include "accessibility/TextNodeMatcher.h"
 #include "backends/fake/FakeScreenReader.h"
 #include "backends/fake/FakeSettingsSearch.h"
+#include "bench/TimeKeepingReporter.h"
 #include "search/FindController.h"
 
 namespace tarvolen {
@@ -278,34 +279,15 @@ BENCHMARK(computeMatches)
 BENCHMARK(findOccurrencesAlone)->DenseRange(ascii, mixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineICU)->DenseRange(ascii, mixed)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time so the ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      // With repetitions, the median stands for the run.
-      if (r.run_type == Run::RT_Iteration && !milliseconds.count(r.run_name.str()))
-        milliseconds[r.run_name.str()] = r.GetAdjustedRealTime();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        milliseconds[r.run_name.str()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> milliseconds;
-};
-
 }  // namespace
 }  // namespace tarvolen
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  tarvolen::RatioReporter reporter;
+  tarvolen::TimeKeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto time = [&](const std::string& name) {
-    auto it = reporter.milliseconds.find(name);
-    return it == reporter.milliseconds.end() ? 0.0 : it->second;
-  };
+  auto time = [&](const std::string& name) { return reporter.time(name); };
   std::printf("\nSearch pass over %d nodes (ms; target < 8 ms):\n", tarvolen::nodeCount);
   for (int kind = 0; kind < tarvolen::kindCount; ++kind) {
     auto k = std::to_string(kind);
