@@ -97,6 +97,28 @@ GtkApp& appFor(long labels, long kind) {
 
 std::map<std::pair<long, long>, double> rates;
 
+// CPU seconds a process has used so far, from /proc.
+double cpuSeconds(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return 0;
+  char buffer[1024] = {};
+  std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+  std::fclose(f);
+  std::string stat(buffer, n);
+  std::size_t afterName = stat.rfind(')');
+  if (afterName == std::string::npos) return 0;
+  // Fields after the name: state is the 3rd field of the line, utime and stime the 14th and 15th.
+  std::vector<std::string> fields;
+  std::size_t at = afterName + 2;
+  while (at < stat.size() && fields.size() < 13) {
+    std::size_t space = stat.find(' ', at);
+    fields.push_back(stat.substr(at, space - at));
+    at = space == std::string::npos ? stat.size() : space + 1;
+  }
+  if (fields.size() < 13) return 0;
+  return (std::stod(fields[11]) + std::stod(fields[12])) / sysconf(_SC_CLK_TCK);
+}
+
 // What the logic's walk reads per element, with plain libatspi calls.
 long plainWalk(pid_t pid) {
   std::lock_guard lock(tarvolen::linux_backend::atspiLock());
@@ -162,8 +184,10 @@ void BM_Walk(benchmark::State& state) {
   TextNodeCollector collector(counting, clock, enablement);
   long elements = 0;
   double seconds = 0;
+  double appCpu = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    double cpuBefore = cpuSeconds(app->pid());
     if (plain) {
       elements += plainWalk(app->pid());
     } else {
@@ -173,8 +197,11 @@ void BM_Walk(benchmark::State& state) {
       elements += counting.elements.load() - before;
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    appCpu += cpuSeconds(app->pid()) - cpuBefore;
   }
   state.counters["elements"] = static_cast<double>(elements) / state.iterations();
+  // The application's own work per element: what bounds any reader of it.
+  state.counters["app_cpu_us_per_element"] = elements ? 1e6 * appCpu / elements : 0;
   state.counters["elements_per_s"] = elements / seconds;
   rates[{labels, kind}] = elements / seconds;
 }
