@@ -32,7 +32,15 @@ ChildProcess::~ChildProcess() {
   if (pid_ > 0) {
     kill(pid_, SIGCONT);
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        break;
+      }
+      usleep(20 * 1000);
+    }
   }
   if (out_ >= 0) close(out_);
 }
