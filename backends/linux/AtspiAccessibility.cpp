@@ -612,9 +612,11 @@ AXError Request::write(const std::string& attribute, const AXValue& value) {
     if (!wanted) return AXError::illegalArgument;
     if (!hasState(ATSPI_STATE_EXPANDABLE)) return AXError::attributeUnsupported;
     if (hasState(ATSPI_STATE_EXPANDED) == *wanted) return AXError::success;
-    AXError result =
-        doAction(*wanted ? std::vector<std::string>{"expand", "expand or contract", "toggle"}
-                         : std::vector<std::string>{"collapse", "expand or contract", "toggle"});
+    // The state differs from the wish, so a toggling action (a GTK expander's "activate") does
+    // what is asked.
+    std::vector<std::string> actions{*wanted ? "expand" : "collapse", "expand or contract",
+                                     "toggle", "activate"};
+    AXError result = doAction(actions);
     return result == AXError::actionUnsupported ? AXError::attributeUnsupported : result;
   }
   return AXError::attributeUnsupported;

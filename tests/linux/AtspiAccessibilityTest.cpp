@@ -302,6 +302,44 @@ TEST_F(AtspiAccessibilityTest, ScrollBarValueIsAFractionAndWritable) {
             AXError::attributeUnsupported);
 }
 
+// Polls a Boolean attribute until it reads `wanted`.
+bool becomes(Accessibility& ax, const AXElement& e, const std::string& attribute, bool wanted) {
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ax.copyAttribute(e, attribute) == AXValue(wanted)) return true;
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
+TEST_F(AtspiAccessibilityTest, RowsSelectionAndDisclosure) {
+  const Found& list = byRole("AXList");
+  AXValue rows = ax_.copyAttribute(list.element, "AXRows");
+  ASSERT_NE(rows.array(), nullptr);
+  ASSERT_EQ(rows.array()->size(), 200u);
+  const AXElement fifth = *(*rows.array())[4].element();
+  EXPECT_EQ(*ax_.copyAttribute(fifth, "AXRole").string(), "AXRow");
+
+  ASSERT_EQ(ax_.setAttribute(list.element, "AXSelectedRows", AXArray{fifth}), AXError::success);
+  EXPECT_EQ(ax_.copyAttribute(list.element, "AXSelectedRows"), AXValue(AXArray{fifth}));
+  EXPECT_EQ(ax_.setAttribute(list.element, "AXSelectedRows", AXValue("row")),
+            AXError::attributeUnsupported);
+
+  const Found& expander = element([](const Found& f) { return f.title == "Ayrıntılar"; });
+  EXPECT_EQ(ax_.copyAttribute(expander.element, "AXDisclosing"), AXValue(false));
+  ASSERT_EQ(ax_.setAttribute(expander.element, "AXDisclosing", true), AXError::success);
+  EXPECT_TRUE(becomes(ax_, expander.element, "AXDisclosing", true));
+  // Asking for the state it is in changes nothing.
+  EXPECT_EQ(ax_.setAttribute(expander.element, "AXDisclosing", true), AXError::success);
+  EXPECT_TRUE(becomes(ax_, expander.element, "AXDisclosing", true));
+  ASSERT_EQ(ax_.setAttribute(expander.element, "AXDisclosing", false), AXError::success);
+  EXPECT_TRUE(becomes(ax_, expander.element, "AXDisclosing", false));
+
+  const Found& label = byRole("AXStaticText");
+  EXPECT_EQ(ax_.copyAttribute(label.element, "AXDisclosing").error(),
+            AXError::attributeUnsupported);
+}
+
 TEST_F(AtspiAccessibilityTest, EnablementSwitchesTheSessionOn) {
   AXElement app = ax_.applicationElement(app_->pid());
   EXPECT_TRUE(ax_.isProcessTrusted(false));

@@ -178,7 +178,12 @@ class Fixture:
         # A second window over the right part of the first one, covering COVERED_TEXT.
         self.over = Gtk.Window(title="Üstteki Pencere")
         self.over.set_default_size(420, 160)
-        self.over.add(Gtk.Label(label="Üstteki pencere metni"))
+        over_box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=8, margin=12)
+        over_box.pack_start(Gtk.Label(label="Üstteki pencere metni"), False, False, 0)
+        self.expander = Gtk.Expander(label="Ayrıntılar")
+        self.expander.add(Gtk.Label(label="Gizli ayrıntı Papatya"))
+        over_box.pack_start(self.expander, False, False, 0)
+        self.over.add(over_box)
         self.main.show_all()
         self.over.show_all()
         self.settled = None
