@@ -2,7 +2,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -19,31 +18,10 @@ using testing::GtkApp;
 
 constexpr const char* kSecret = "hunter2secret";
 
-struct Found {
-  AXElement element;
-  std::string role;
-  std::string title;
-  std::optional<std::string> value;
-};
+using Found = testing::TreeEntry;
 
-// Every element of an application, breadth first, with role, title and string value.
 std::vector<Found> walk(Accessibility& ax, const AXElement& app) {
-  std::vector<Found> result;
-  std::deque<AXElement> queue{app};
-  while (!queue.empty() && result.size() < 5000) {
-    AXElement e = queue.front();
-    queue.pop_front();
-    auto values = ax.copyAttributes(e, {"AXRole", "AXTitle", "AXValue", "AXChildren"});
-    if (values.size() != 4) continue;
-    Found f{e, values[0].string() ? *values[0].string() : "",
-            values[1].string() ? *values[1].string() : "", std::nullopt};
-    if (values[2].string()) f.value = *values[2].string();
-    if (const AXArray* kids = values[3].array())
-      for (const AXValue& k : *kids)
-        if (const AXElement* ke = k.element()) queue.push_back(*ke);
-    result.push_back(std::move(f));
-  }
-  return result;
+  return testing::walkTree(ax, app);
 }
 
 const Found* find(const std::vector<Found>& all, const std::function<bool(const Found&)>& pred) {
@@ -189,6 +167,8 @@ TEST_F(AtspiAccessibilityTest, MapsRolesTitlesAndValues) {
       element([](const Found& f) { return f.title.find("Ihlamur") != std::string::npos; });
   EXPECT_EQ(ax_.copyAttribute(farRow.element, "AXPosition").error(), AXError::noValue);
   EXPECT_NE(ax_.copyAttribute(farRow.element, "AXValue").string(), nullptr);
+  // Nor can GTK 3 scroll an element into view; that is a failure, not a success.
+  EXPECT_EQ(ax_.performAction(farRow.element, "AXScrollToVisible"), AXError::cannotComplete);
 }
 
 TEST_F(AtspiAccessibilityTest, PasswordTextIsNeverRead) {

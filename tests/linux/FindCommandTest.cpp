@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backends/linux/AccessibilityBus.h"
+#include "backends/linux/AtspiAccessibility.h"
 #include "tests/linux/TestApp.h"
 
 namespace tarvolen::testing {
@@ -149,7 +150,7 @@ TEST(FindCommandChromium, BoxesPageTextPrecisely) {
       "--user-data-dir=" + dir};
   if (geteuid() == 0) argv.push_back("--no-sandbox");
   argv.push_back("file://" + page);
-  FindResult r, far;
+  FindResult r, far, shown;
   {
     ChildProcess chromium(argv);
     auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -159,6 +160,22 @@ TEST(FindCommandChromium, BoxesPageTextPrecisely) {
       usleep(500 * 1000);
     }
     far = find("Sümbül", {"--no-ocr"});
+
+    // Chromium scrolls the page when asked to show an element; GTK 3 does not implement this.
+    linux_backend::AtspiAccessibility ax;
+    auto tree = walkTree(ax, ax.applicationElement(chromium.pid()), 20000);
+    const TreeEntry* paragraph = nullptr;
+    for (const TreeEntry& e : tree)
+      if (e.value && e.value->find("Sümbül") != std::string::npos) paragraph = &e;
+    ASSERT_NE(paragraph, nullptr);
+    EXPECT_EQ(ax.performAction(paragraph->element, "AXScrollToVisible"), AXError::success);
+    auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until) {
+      AXValue at = ax.copyAttribute(paragraph->element, "AXPosition");
+      if (at.point() && at.point()->y < 700) break;
+      usleep(100 * 1000);
+    }
+    shown = find("Sümbül", {"--no-ocr"});
   }
   std::filesystem::remove_all(dir);
   std::filesystem::remove(page);
@@ -180,6 +197,10 @@ TEST(FindCommandChromium, BoxesPageTextPrecisely) {
   ASSERT_EQ(far.hits.size(), 1u) << far.output;
   EXPECT_TRUE(far.hits[0].offscreen);
   EXPECT_GT(far.hits[0].rect.minY(), 700);
+  ASSERT_EQ(shown.hits.size(), 1u) << shown.output;
+  EXPECT_FALSE(shown.hits[0].offscreen);
+  EXPECT_TRUE(shown.hits[0].precise);
+  EXPECT_TRUE(Rect(100, 100, 900, 600).contains(shown.hits[0].rect));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <deque>
 #include <stdexcept>
 
 namespace tarvolen::testing {
@@ -141,6 +142,25 @@ Rect GtkApp::widget(const std::string& name) const {
   for (auto it = truth_.rbegin(); it != truth_.rend(); ++it)
     if (it->value("event", "") == "widget" && it->value("name", "") == name) return boxOf(*it);
   throw std::runtime_error("no truth for " + name);
+}
+
+std::vector<TreeEntry> walkTree(Accessibility& ax, const AXElement& root, std::size_t limit) {
+  std::vector<TreeEntry> result;
+  std::deque<AXElement> queue{root};
+  while (!queue.empty() && result.size() < limit) {
+    AXElement e = queue.front();
+    queue.pop_front();
+    auto values = ax.copyAttributes(e, {"AXRole", "AXTitle", "AXValue", "AXChildren"});
+    if (values.size() != 4) continue;
+    TreeEntry entry{e, values[0].string() ? *values[0].string() : "",
+                    values[1].string() ? *values[1].string() : "", std::nullopt};
+    if (values[2].string()) entry.value = *values[2].string();
+    if (const AXArray* kids = values[3].array())
+      for (const AXValue& k : *kids)
+        if (const AXElement* ke = k.element()) queue.push_back(*ke);
+    result.push_back(std::move(entry));
+  }
+  return result;
 }
 
 }  // namespace tarvolen::testing

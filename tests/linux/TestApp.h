@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
+#include "platform/Accessibility.h"
 
 namespace tarvolen::testing {
 
@@ -50,5 +51,16 @@ class GtkApp {
   ChildProcess process_;
   std::vector<nlohmann::json> truth_;
 };
+
+// One element of an application's tree with its role, title and string value.
+struct TreeEntry {
+  AXElement element;
+  std::string role;
+  std::string title;
+  std::optional<std::string> value;
+};
+
+// The elements below `root`, breadth first, at most `limit`.
+std::vector<TreeEntry> walkTree(Accessibility& ax, const AXElement& root, std::size_t limit = 5000);
 
 }  // namespace tarvolen::testing
