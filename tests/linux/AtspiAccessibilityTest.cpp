@@ -344,6 +344,33 @@ TEST_F(AtspiAccessibilityTest, AProcessWithoutAccessibilityFailsEveryRequest) {
   EXPECT_EQ(ax_.setAttribute(app, "AXManualAccessibility", true), AXError::success);
 }
 
+TEST(AtspiModalDialog, IsASheetAmongTheWindows) {
+  AtspiAccessibility ax;
+  GtkApp app;
+  ASSERT_TRUE(app.waitUntilReady());
+  std::vector<Found> tree;
+  ASSERT_NE(waitFor(ax, app.pid(), tree, [](const Found& f) { return f.role == "AXWindow"; }),
+            nullptr);
+  app.process().signal(SIGUSR1);
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::vector<std::pair<std::string, std::string>> windows;
+  while (std::chrono::steady_clock::now() < deadline) {
+    windows.clear();
+    AXValue list = ax.copyAttribute(ax.applicationElement(app.pid()), "AXWindows");
+    for (const AXValue& w : list.array() ? *list.array() : AXArray{}) {
+      auto v = ax.copyAttributes(*w.element(), {"AXRole", "AXTitle"});
+      windows.emplace_back(v[0].string() ? *v[0].string() : "",
+                           v[1].string() ? *v[1].string() : "");
+    }
+    if (windows.size() == 3) break;
+    usleep(100 * 1000);
+  }
+  EXPECT_EQ(
+      windows,
+      (std::vector<std::pair<std::string, std::string>>{
+          {"AXWindow", "Tarvolen Deneme"}, {"AXWindow", "Üstteki Pencere"}, {"AXSheet", "Onay"}}));
+}
+
 TEST(AtspiStoppedApplication, AnswersWithinTheTimeout) {
   AtspiAccessibility ax;
   GtkApp app;

@@ -3,12 +3,14 @@
 
 Prints JSON lines on stdout: {"event": "word", ...} with the true screen box of chosen words (from the
 Pango layouts and the GDK window origins), then {"event": "ready"}; "PRESSED" when the button is
-pressed; {"event": "scroll", "value": v} when the text view scrolls. Stays up until killed.
+pressed; {"event": "scroll", "value": v} when the text view scrolls. On SIGUSR1 it shows a modal
+dialog. Stays up until killed.
 
 With --elements N it shows only a grid of N labels (for the walk benchmark).
 """
 import argparse
 import json
+import signal
 import sys
 
 import gi
@@ -190,6 +192,14 @@ class Fixture:
         for w in (self.main, self.over):
             w.connect("configure-event", self.on_configure)
         GLib.timeout_add(100, self.place_over)
+        GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, self.show_dialog)
+
+    def show_dialog(self):
+        """A modal dialog over the main window, on SIGUSR1."""
+        dialog = Gtk.Dialog(title="Onay", transient_for=self.main, modal=True)
+        dialog.get_content_area().add(Gtk.Label(label="Emin misiniz?"))
+        dialog.show_all()
+        return True
 
     def on_pressed(self, _button):
         # Changes text and structure, so that readers can tell fresh trees from stale ones.
