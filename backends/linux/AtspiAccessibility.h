@@ -11,8 +11,14 @@ namespace tarvolen::linux_backend {
 
 // The accessibility interface over AT-SPI2 (libatspi). Role, attribute and action names are those
 // of the platform vocabulary; AT-SPI's are translated here. Walks on several threads share one
-// libatspi, so every call into it is serialised by `atspiLock()`; the other applications answer one
-// request at a time anyway, and the structure comes from libatspi's cache.
+// libatspi, so every call into it is serialised by `atspiLock()`, one request (all attributes of a
+// batch) at a time.
+//
+// libatspi's client cache (ATSPI_CACHE_ALL) stays off: toolkits do not signal every change to a
+// reader (GTK 3 sends nothing for a renamed button or an added label), so cached names and children
+// would stay stale for the rest of the run. Everything is read afresh; libatspi keeps only the
+// interface lists. A call to an application that has stopped answering ends after one to four
+// time-outs; the rest of its batch, and requests to it in the next two seconds, fail at once.
 //
 // Password fields never have their text read: their "AXValue" is absent (AXError::noValue).
 class AtspiAccessibility final : public Accessibility {
