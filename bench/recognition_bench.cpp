@@ -25,6 +25,7 @@
 
 #ifdef TARVOLEN_BENCH_TESSERACT
 #include "backends/linux/TesseractRecognizer.h"
+#include "bench/TimeKeepingReporter.h"
 #include "tests/tesseract/TextScene.h"
 #endif
 
@@ -149,36 +150,23 @@ BENCHMARK(BM_Tuned)
 BENCHMARK(BM_UnchangedDisplayFingerprint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedDisplayScan)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's real time per iteration, keyed by the names printed in the summary.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.error_occurred) continue;
-      std::string name = run.benchmark_name();
-      double seconds = run.GetAdjustedRealTime() / 1e3;  // reported in milliseconds
-      std::string key;
-      if (name.rfind("BM_PlainFullImage", 0) == 0)
-        key = "baseline: plain 1×, automatic segmentation";
-      if (name == "BM_Tuned/1/iterations:3/real_time") key = "tuned, recognisers: 1";
-      if (name == "BM_Tuned/2/iterations:3/real_time") key = "tuned, recognisers: 2";
-      if (name == "BM_Tuned/0/iterations:3/real_time") key = "tuned, recognisers: one per core";
-      if (name.rfind("BM_UnchangedDisplayFingerprint", 0) == 0)
-        key = "unchanged: fingerprint + compare";
-      if (name.rfind("BM_UnchangedDisplayScan", 0) == 0) key = "unchanged: whole scan on fakes";
-      if (!key.empty()) figures[key].seconds = seconds;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Collector reporter;
+  tarvolen::TimeKeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  const std::pair<const char*, const char*> runs[] = {
+      {"BM_PlainFullImage/iterations:3/real_time", "baseline: plain 1×, automatic segmentation"},
+      {"BM_Tuned/1/iterations:3/real_time", "tuned, recognisers: 1"},
+      {"BM_Tuned/2/iterations:3/real_time", "tuned, recognisers: 2"},
+      {"BM_Tuned/0/iterations:3/real_time", "tuned, recognisers: one per core"},
+      {"BM_UnchangedDisplayFingerprint", "unchanged: fingerprint + compare"},
+      {"BM_UnchangedDisplayScan", "unchanged: whole scan on fakes"},
+  };
+  for (const auto& [run, key] : runs)
+    if (double ms = reporter.time(run); ms > 0) figures[key].seconds = ms / 1e3;
 
   const std::string baselineKey = "baseline: plain 1×, automatic segmentation";
   auto baseline = figures.count(baselineKey) ? figures[baselineKey].seconds : 0.0;
