@@ -132,6 +132,27 @@ TEST_F(FindCommandTest, NeverPrintsThePassword) {
   }
 }
 
+// Raises one of the fixture's windows by its title and waits until the manager has done it.
+void raiseWindow(const std::string& title) {
+  ChildProcess raise(
+      {"/usr/bin/xdotool", "search", "--name", "^" + title + "$", "windowactivate", "--sync"});
+  EXPECT_EQ(raise.finish(10s).second, 0) << title;
+}
+
+TEST_F(FindCommandTest, CountsTextViewLinesScrolledAwayInTheFrontWindow) {
+  // Off-screen hits are listed for the frontmost window only: bring the main window forward.
+  raiseWindow("Tarvolen Deneme");
+  FindResult far = find("Zeytinlik", {"--no-ocr"});
+  raiseWindow("Üstteki Pencere");
+  ASSERT_EQ(far.status, 0) << far.output;
+  ASSERT_EQ(far.hits.size(), 1u) << far.output;
+  EXPECT_TRUE(far.hits[0].offscreen);
+  EXPECT_TRUE(far.hits[0].precise);
+  EXPECT_GT(far.hits[0].rect.minY(), app_->widget("scroller").maxY());
+  // Behind the other window of the same application it is not listed.
+  EXPECT_EQ(find("Zeytinlik", {"--no-ocr"}).status, 1);
+}
+
 // Chromium shows a page only with renderer accessibility forced on and the session's switch on.
 TEST(FindCommandChromium, BoxesPageTextPrecisely) {
   std::string dir = "/tmp/tarvolen-chromium-" + std::to_string(getpid());
