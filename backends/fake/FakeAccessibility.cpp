@@ -201,6 +201,17 @@ AXValue FakeAccessibility::answer(FakeElement& element, const std::string& attri
   return element.attribute(attribute);
 }
 
+std::optional<AXError> FakeAccessibility::refusal(FakeElement* element, const std::string& name) {
+  if (!element) return AXError::illegalArgument;
+  if (!element->alive_) return AXError::invalidUIElement;
+  if (element->timeOuts_.count(name)) {
+    clock_.sleep(timeoutFor(*element));
+    return AXError::cannotComplete;
+  }
+  if (auto it = element->failures_.find(name); it != element->failures_.end()) return it->second;
+  return std::nullopt;
+}
+
 AXElement FakeAccessibility::applicationElement(ProcessID pid) {
   auto& app = applications_[pid];
   if (!app) {
@@ -231,12 +242,8 @@ AXValue FakeAccessibility::copyAttribute(const AXElement& element, const std::st
   if (recording_) reads_.push_back({nextSeq_++, element, {attribute}, std::nullopt});
   spendRequest();
   auto* e = resolve(element);
-  if (!e) return AXError::illegalArgument;
-  if (!e->alive_) return AXError::invalidUIElement;
-  bool timedOut = false;
-  auto v = answer(*e, attribute, timedOut);
-  if (timedOut) clock_.sleep(timeoutFor(*e));
-  return v;
+  if (auto refused = refusal(e, attribute)) return *refused;
+  return e->attribute(attribute);
 }
 
 std::vector<AXValue> FakeAccessibility::copyAttributes(const AXElement& element,
@@ -264,13 +271,7 @@ AXValue FakeAccessibility::copyParameterizedAttribute(const AXElement& element,
   if (recording_) reads_.push_back({nextSeq_++, element, {attribute}, parameter});
   spendRequest();
   auto* e = resolve(element);
-  if (!e) return AXError::illegalArgument;
-  if (!e->alive_) return AXError::invalidUIElement;
-  if (e->timeOuts_.count(attribute)) {
-    clock_.sleep(timeoutFor(*e));
-    return AXError::cannotComplete;
-  }
-  if (auto it = e->failures_.find(attribute); it != e->failures_.end()) return it->second;
+  if (auto refused = refusal(e, attribute)) return *refused;
   if (attribute != kAXBoundsForRangeParameterizedAttribute)
     return AXError::parameterizedAttributeUnsupported;
   auto* range = parameter.range();
@@ -286,13 +287,7 @@ AXError FakeAccessibility::setAttribute(const AXElement& element, const std::str
   if (recording_) writes_.push_back({nextSeq_++, element, attribute, value});
   spendRequest();
   auto* e = resolve(element);
-  if (!e) return AXError::illegalArgument;
-  if (!e->alive_) return AXError::invalidUIElement;
-  if (e->timeOuts_.count(attribute)) {
-    clock_.sleep(timeoutFor(*e));
-    return AXError::cannotComplete;
-  }
-  if (auto it = e->failures_.find(attribute); it != e->failures_.end()) return it->second;
+  if (auto refused = refusal(e, attribute)) return *refused;
   if (auto it = e->writeHandlers_.find(attribute); it != e->writeHandlers_.end())
     return it->second(*e, value);
   e->set(attribute, value);
@@ -303,12 +298,7 @@ AXError FakeAccessibility::performAction(const AXElement& element, const std::st
   if (recording_) actions_.push_back({nextSeq_++, element, action});
   spendRequest();
   auto* e = resolve(element);
-  if (!e) return AXError::illegalArgument;
-  if (!e->alive_) return AXError::invalidUIElement;
-  if (e->timeOuts_.count(action)) {
-    clock_.sleep(timeoutFor(*e));
-    return AXError::cannotComplete;
-  }
+  if (auto refused = refusal(e, action)) return *refused;
   auto it = e->actions_.find(action);
   if (it == e->actions_.end()) return AXError::actionUnsupported;
   auto [result, effect] = it->second;

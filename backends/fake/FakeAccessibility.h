@@ -174,6 +174,9 @@ class FakeAccessibility final : public Accessibility {
   // One attribute as a read sees it, without recording or cost.
   AXValue answer(FakeElement& element, const std::string& attribute, bool& timedOut);
   void spendRequest();
+  // What a single request answers for a missing or dead element, a time-out (which costs the
+  // messaging time-out) or an injected failure; nothing when the request goes ahead.
+  std::optional<AXError> refusal(FakeElement* element, const std::string& name);
 
   Clock& clock_;
   std::map<ProcessID, std::shared_ptr<FakeElement>> applications_;
