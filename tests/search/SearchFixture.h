@@ -15,6 +15,7 @@
 #include "backends/fake/FakeKeyCatcher.h"
 #include "backends/fake/FakeMouseEvents.h"
 #include "backends/fake/FakeScreenReader.h"
+#include "backends/fake/FakeSessionServices.h"
 #include "backends/fake/FakeSettingsSearch.h"
 #include "backends/fake/FakeSound.h"
 #include "backends/fake/FakeWindowServer.h"
@@ -119,7 +120,7 @@ inline SettingsEntry settingsEntry(std::string text, std::string paneID = "com.a
 
 // A controller on the manual runtime with every collaborator faked: one editor window (pid 100) in
 // front, recognition answering only when the test delivers.
-class SearchTest : public ::testing::Test {
+class SearchTest : public ::testing::Test, protected fake::FakeSessionServices {
  protected:
   SearchTest() {
     workspace.ownPid = kOwnPid;
@@ -130,9 +131,8 @@ class SearchTest : public ::testing::Test {
 
     auto display = std::make_unique<fake::FakeHighlightDisplay>();
     overlay = display.get();
-    controller = std::make_unique<FindController>(FindController::Dependencies{
-        runtime, windowServer, workspace, monitors, accessibility, mouse, sound, reader,
-        screenReader, settings,
+    controller = std::make_unique<FindController>(dependencies(
+        accessibility,
         [this](FindController&) {
           auto p = std::make_unique<fake::FakeFindPanel>();
           panel = p.get();
@@ -145,7 +145,7 @@ class SearchTest : public ::testing::Test {
           catcher = c.get();
           ++catchersMade;
           return c;
-        }});
+        }));
   }
 
   FindController& fc() { return *controller; }
@@ -175,16 +175,7 @@ class SearchTest : public ::testing::Test {
     return n;
   }
 
-  fake::ManualRuntime runtime;
-  fake::FakeWindowServer windowServer;
-  fake::FakeWorkspace workspace;
-  fake::FakeEventMonitors monitors;
   PressRecorder accessibility;
-  fake::FakeMouseEvents mouse;
-  fake::FakeSound sound;
-  fake::FakeAccessibilityReader reader;
-  fake::FakeScreenReader screenReader;
-  fake::FakeSettingsSearch settings;
   fake::FakeHighlightDisplay* overlay = nullptr;
   fake::FakeFindPanel* panel = nullptr;
   fake::FakeKeyCatcher* catcher = nullptr;

@@ -230,22 +230,12 @@ namespace {
 TEST(SharedControllerTest, ConfiguredOnceThenSharedAndNeverReconfigured) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto configure = [] {
-    static fake::ManualRuntime runtime;
-    static fake::FakeWindowServer windowServer;
-    static fake::FakeWorkspace workspace;
-    static fake::FakeEventMonitors monitors;
+    static fake::FakeSessionServices services;
     static PressRecorder accessibility;
-    static fake::FakeMouseEvents mouse;
-    static fake::FakeSound sound;
-    static fake::FakeAccessibilityReader reader;
-    static fake::FakeScreenReader screenReader;
-    static fake::FakeSettingsSearch settings;
-    FindController::configureShared(FindController::Dependencies{
-        runtime, windowServer, workspace, monitors, accessibility, mouse, sound, reader,
-        screenReader, settings,
-        [](FindController&) { return std::make_unique<fake::FakeFindPanel>(); },
+    FindController::configureShared(services.dependencies(
+        accessibility, [](FindController&) { return std::make_unique<fake::FakeFindPanel>(); },
         std::make_unique<fake::FakeHighlightDisplay>(),
-        [](KeyCatcherHandlers h) { return std::make_unique<fake::FakeKeyCatcher>(std::move(h)); }});
+        [](KeyCatcherHandlers h) { return std::make_unique<fake::FakeKeyCatcher>(std::move(h)); }));
   };
   EXPECT_EXIT(
       {

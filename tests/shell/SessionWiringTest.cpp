@@ -14,6 +14,7 @@
 #include "backends/fake/FakeMouseEvents.h"
 #include "backends/fake/FakeScreenReader.h"
 #include "backends/fake/FakeScreens.h"
+#include "backends/fake/FakeSessionServices.h"
 #include "backends/fake/FakeSettingsSearch.h"
 #include "backends/fake/FakeSound.h"
 #include "backends/fake/FakeSystemLog.h"
@@ -32,34 +33,24 @@ namespace {
 
 KeyEvent typed(std::uint32_t code, const char* text) { return KeyEvent{code, 0, text, text}; }
 
-class SessionWiringTest : public ::testing::Test {
+class SessionWiringTest : public ::testing::Test, protected fake::FakeSessionServices {
  protected:
   SessionWiringTest() {
     workspace.ownPid = 1;
     workspace.frontmost = RunningApplication{100, "org.example.editor", "", "", "Editor"};
     workspace.running = {*workspace.frontmost};
-    controller = std::make_unique<FindController>(FindController::Dependencies{
-        runtime, windowServer, workspace, monitors, accessibility, mouse, sound, reader,
-        screenReader, settings,
+    controller = std::make_unique<FindController>(dependencies(
+        accessibility,
         [this](FindController&) {
           auto p = std::make_unique<fake::FakeFindPanel>();
           panel = p.get();
           return p;
         },
-        std::make_unique<fake::FakeHighlightDisplay>(), EarlyKeyCatcher::factory(tap, runtime)});
+        std::make_unique<fake::FakeHighlightDisplay>(), EarlyKeyCatcher::factory(tap, runtime)));
     setting.registerCurrent();
   }
 
-  fake::ManualRuntime runtime;
-  fake::FakeWindowServer windowServer;
-  fake::FakeWorkspace workspace;
-  fake::FakeEventMonitors monitors;
   fake::FakeAccessibility accessibility{runtime.clock()};
-  fake::FakeMouseEvents mouse;
-  fake::FakeSound sound;
-  fake::FakeAccessibilityReader reader;
-  fake::FakeScreenReader screenReader;
-  fake::FakeSettingsSearch settings;
   fake::FakeKeyTap tap;
   fake::FakeFindPanel* panel = nullptr;
   std::unique_ptr<FindController> controller;
@@ -121,16 +112,9 @@ class ReadyWindow final : public PanelWindow {
 };
 
 TEST(SessionPanelWiringTest, ThePanelsKeysDriveTheController) {
-  fake::ManualRuntime runtime;
-  fake::FakeWindowServer windowServer;
-  fake::FakeWorkspace workspace;
-  fake::FakeEventMonitors monitors;
+  fake::FakeSessionServices services;
+  fake::ManualRuntime& runtime = services.runtime;
   fake::FakeAccessibility accessibility{runtime.clock()};
-  fake::FakeMouseEvents mouse;
-  fake::FakeSound sound;
-  fake::FakeAccessibilityReader reader;
-  fake::FakeScreenReader screenReader;
-  fake::FakeSettingsSearch settings;
   fake::FakeKeyTap tap;
   fake::FakeScreens screens;
   fake::FakeDisplays displays;
@@ -138,14 +122,13 @@ TEST(SessionPanelWiringTest, ThePanelsKeysDriveTheController) {
   ReadyWindow window;
   screens.list = {{1, Rect(0, 0, 1440, 900), Rect(0, 25, 1440, 850), 1}};
   displays.mouse = {10, 10};
-  FindController controller(FindController::Dependencies{
-      runtime, windowServer, workspace, monitors, accessibility, mouse, sound, reader, screenReader,
-      settings,
+  FindController controller(services.dependencies(
+      accessibility,
       [&](FindController& c) -> std::unique_ptr<FindPanelControl> {
         return FindPanel::forController(c, window, screens, displays, keyMonitors,
                                         runtime.mainQueue());
       },
-      std::make_unique<fake::FakeHighlightDisplay>(), EarlyKeyCatcher::factory(tap, runtime)});
+      std::make_unique<fake::FakeHighlightDisplay>(), EarlyKeyCatcher::factory(tap, runtime)));
 
   controller.open();
   runtime.runUntilIdle();
