@@ -1,15 +1,24 @@
 #include "backends/linux/AtspiAccessibility.h"
 
 #include <atspi/atspi.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "backends/linux/AtspiElement.h"
 #include "backends/linux/AtspiLock.h"
+
+// libatspi's own way from a bus name and object path to its object (what every reply naming an
+// object goes through). It is exported but not declared in libatspi's headers; there is no public
+// way to make an object from a path without asking the application again.
+extern "C" AtspiAccessible* _atspi_ref_accessible(const char* app, const char* path);
 
 namespace tarvolen::linux_backend {
 
@@ -182,12 +191,220 @@ std::map<std::string, std::chrono::steady_clock::time_point>& stalledApplication
   return stalled;
 }
 
+// The structure of one application, read in one Cache.GetItems call when a walk starts (at its
+// "AXWindows" read). GTK answers it from live widgets, so names and states are as fresh as a read
+// of each element; only extents and text, which it does not carry, stay per-element calls.
+struct CachedNode {
+  AtspiRole role = ATSPI_ROLE_INVALID;
+  std::string name;
+  std::string description;
+  std::vector<std::string> interfaces;
+  std::uint64_t states = 0;
+  // Child paths by index; absent when the snapshot does not hold all of them.
+  std::optional<std::vector<std::string>> children;
+};
+
+struct Snapshot {
+  std::unordered_map<std::string, CachedNode> nodes;
+  std::chrono::steady_clock::time_point lastUse;
+};
+
+// Each entry serves one request and is then gone, so the snapshot never answers past the walk that
+// took it; a snapshot nobody asked for a while is dropped. Lock held.
+constexpr auto kSnapshotIdleLifetime = std::chrono::seconds(1);
+// Measured: 2,007 items in 221 ms from GTK.
+constexpr int kSnapshotTimeoutMs = 5000;
+std::map<std::string, Snapshot>& snapshots() {
+  static std::map<std::string, Snapshot> byBusName;
+  return byBusName;
+}
+
+std::optional<CachedNode> takeCachedNode(const std::string& busName, const std::string& path) {
+  auto& all = snapshots();
+  auto it = all.find(busName);
+  if (it == all.end()) return std::nullopt;
+  auto now = std::chrono::steady_clock::now();
+  if (now - it->second.lastUse > kSnapshotIdleLifetime) {
+    all.erase(it);
+    return std::nullopt;
+  }
+  auto node = it->second.nodes.find(path);
+  if (node == it->second.nodes.end()) return std::nullopt;
+  it->second.lastUse = now;
+  std::optional<CachedNode> result(std::move(node->second));
+  it->second.nodes.erase(node);
+  if (it->second.nodes.empty()) all.erase(it);
+  return result;
+}
+
+// A connection of our own to the accessibility bus, for calls libatspi does not offer. GDBus
+// connections are thread-safe, so the lock is not needed for it.
+GDBusConnection* a11yConnection() {
+  static GDBusConnection* connection = []() -> GDBusConnection* {
+    GError* error = nullptr;
+    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!session) {
+      g_clear_error(&error);
+      return nullptr;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, &error);
+    g_object_unref(session);
+    if (!reply) {
+      g_clear_error(&error);
+      return nullptr;
+    }
+    const gchar* address = nullptr;
+    g_variant_get(reply, "(&s)", &address);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_variant_unref(reply);
+    g_clear_error(&error);
+    if (bus) g_dbus_connection_set_exit_on_close(bus, FALSE);
+    return bus;
+  }();
+  return connection;
+}
+
+std::string shortInterfaceName(const char* name) {
+  constexpr const char* prefix = "org.a11y.atspi.";
+  std::size_t n = std::strlen(prefix);
+  return std::strncmp(name, prefix, n) == 0 ? std::string(name + n) : std::string(name);
+}
+
+// The structure of an application; absent when it does not answer GetItems in time (toolkits
+// without the cache interface, or a reply too big for the time-out). Called without the lock.
+std::optional<Snapshot> readSnapshot(const std::string& busName, int timeoutMs) {
+  GDBusConnection* bus = a11yConnection();
+  if (!bus || busName.empty()) return std::nullopt;
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, busName.c_str(), "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", nullptr,
+      nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr, &error);
+  if (!reply) {
+    g_clear_error(&error);
+    return std::nullopt;
+  }
+  // Current bridges send (path, app, parent, index, child count, ...); older ones the child list.
+  bool indexed = g_variant_is_of_type(reply, G_VARIANT_TYPE("(a((so)(so)(so)iiassusau))"));
+  bool listed = g_variant_is_of_type(reply, G_VARIANT_TYPE("(a((so)(so)(so)a(so)assusau))"));
+  if (!indexed && !listed) {
+    g_variant_unref(reply);
+    return std::nullopt;
+  }
+  Snapshot snapshot;
+  // Children found through their parent link, by parent path: (index, path).
+  std::unordered_map<std::string, std::vector<std::pair<int, std::string>>> found;
+  std::unordered_map<std::string, int> childCounts;
+  GVariant* items = g_variant_get_child_value(reply, 0);
+  GVariantIter iter;
+  g_variant_iter_init(&iter, items);
+  while (GVariant* item = g_variant_iter_next_value(&iter)) {
+    const gchar* path = nullptr;
+    const gchar* parentBus = nullptr;
+    const gchar* parentPath = nullptr;
+    g_variant_get_child(item, 0, "(&s&o)", nullptr, &path);
+    g_variant_get_child(item, 2, "(&s&o)", &parentBus, &parentPath);
+    CachedNode node;
+    std::size_t next = 3;
+    if (indexed) {
+      gint32 index = -1, count = -1;
+      g_variant_get_child(item, 3, "i", &index);
+      g_variant_get_child(item, 4, "i", &count);
+      next = 5;
+      if (parentBus == busName && index >= 0) found[parentPath].emplace_back(index, path);
+      childCounts[path] = count;
+    } else {
+      GVariant* list = g_variant_get_child_value(item, 3);
+      std::vector<std::string> kids;
+      GVariantIter kidIter;
+      g_variant_iter_init(&kidIter, list);
+      const gchar* kidBus = nullptr;
+      const gchar* kidPath = nullptr;
+      bool complete = true;
+      while (g_variant_iter_next(&kidIter, "(&s&o)", &kidBus, &kidPath)) {
+        if (kidBus != busName) complete = false;
+        kids.emplace_back(kidPath);
+      }
+      g_variant_unref(list);
+      if (complete) node.children = std::move(kids);
+      next = 4;
+    }
+    GVariant* interfaces = g_variant_get_child_value(item, next);
+    GVariantIter ifaceIter;
+    g_variant_iter_init(&ifaceIter, interfaces);
+    const gchar* iface = nullptr;
+    while (g_variant_iter_next(&ifaceIter, "&s", &iface))
+      node.interfaces.push_back(shortInterfaceName(iface));
+    g_variant_unref(interfaces);
+    const gchar* name = nullptr;
+    const gchar* description = nullptr;
+    guint32 role = 0;
+    g_variant_get_child(item, next + 1, "&s", &name);
+    g_variant_get_child(item, next + 2, "u", &role);
+    g_variant_get_child(item, next + 3, "&s", &description);
+    node.name = name;
+    node.description = description;
+    node.role = static_cast<AtspiRole>(role);
+    GVariant* states = g_variant_get_child_value(item, next + 4);
+    gsize words = 0;
+    const guint32* bits =
+        static_cast<const guint32*>(g_variant_get_fixed_array(states, &words, sizeof(guint32)));
+    for (gsize w = 0; w < words && w < 2; ++w)
+      node.states |= static_cast<std::uint64_t>(bits[w]) << (32 * w);
+    g_variant_unref(states);
+    snapshot.nodes[path] = std::move(node);
+    g_variant_unref(item);
+  }
+  g_variant_unref(items);
+  g_variant_unref(reply);
+
+  if (indexed) {
+    for (auto& [path, node] : snapshot.nodes) {
+      int count = childCounts[path];
+      auto kids = found.find(path);
+      std::size_t have = kids == found.end() ? 0 : kids->second.size();
+      // An element that manages its descendants lists none of them; one whose children are not
+      // all here (or not in order) is read live.
+      if (count < 0 || have != static_cast<std::size_t>(count) ||
+          (node.states >> ATSPI_STATE_MANAGES_DESCENDANTS) & 1)
+        continue;
+      std::vector<std::string> ordered(count);
+      bool complete = true;
+      if (kids != found.end()) {
+        for (auto& [index, kid] : kids->second) {
+          if (index >= count || !ordered[index].empty()) {
+            complete = false;
+            break;
+          }
+          ordered[index] = kid;
+        }
+      }
+      if (complete) node.children = std::move(ordered);
+    }
+  } else {
+    for (auto& [path, node] : snapshot.nodes)
+      if ((node.states >> ATSPI_STATE_MANAGES_DESCENDANTS) & 1) node.children.reset();
+  }
+  snapshot.lastUse = std::chrono::steady_clock::now();
+  return snapshot;
+}
+
 // One request to one element: everything it reads is read at most once, and after the application
 // stops answering the rest of the request fails at once instead of waiting for every attribute.
 class Request {
  public:
-  Request(const AtspiElement& element, int timeoutMs)
-      : element_(element), obj_(element.accessible()), timeoutMs_(timeoutMs) {
+  // `cached` is the element's entry of a walk's snapshot: its structure, read in advance.
+  Request(const AtspiElement& element, int timeoutMs, std::optional<CachedNode> cached = {})
+      : element_(element),
+        obj_(element.accessible()),
+        timeoutMs_(timeoutMs),
+        cached_(std::move(cached)) {
+    if (cached_) interfaces_ = cached_->interfaces;
     auto& stalled = stalledApplications();
     if (auto it = stalled.find(element.busName()); it != stalled.end()) {
       if (std::chrono::steady_clock::now() - it->second < kStallMemory)
@@ -258,6 +475,7 @@ class Request {
   const AtspiElement& element_;
   AtspiAccessible* obj_;
   int timeoutMs_;
+  std::optional<CachedNode> cached_;
   bool stalled_ = false;
   std::optional<std::optional<AtspiRole>> role_;
   bool statesRead_ = false;
@@ -285,6 +503,7 @@ bool Request::hasInterface(const char* name) {
 }
 
 std::optional<AtspiRole> Request::role() {
+  if (!role_ && cached_) role_ = std::optional<AtspiRole>(cached_->role);
   if (!role_) {
     AtspiRole r = ATSPI_ROLE_INVALID;
     bool ok = call([&](GError** e) { r = atspi_accessible_get_role(obj_, e); });
@@ -294,6 +513,13 @@ std::optional<AtspiRole> Request::role() {
 }
 
 AtspiStateSet* Request::states() {
+  if (!statesRead_ && cached_) {
+    statesRead_ = true;
+    states_ = atspi_state_set_new(nullptr);
+    for (int bit = 0; bit < 64; ++bit)
+      if ((cached_->states >> bit) & 1)
+        atspi_state_set_add(states_, static_cast<AtspiStateType>(bit));
+  }
   if (!statesRead_ && !stalled_) {
     statesRead_ = true;
     auto start = std::chrono::steady_clock::now();
@@ -323,6 +549,14 @@ std::optional<AtspiRect> Request::extents() {
 }
 
 std::optional<std::vector<AXElement>> Request::children() {
+  if (cached_ && cached_->children) {
+    std::vector<AXElement> result;
+    result.reserve(cached_->children->size());
+    for (const std::string& path : *cached_->children)
+      if (AtspiAccessible* child = _atspi_ref_accessible(element_.busName().c_str(), path.c_str()))
+        result.push_back(wrap(child));
+    return result;
+  }
   int count = -1;
   if (!call([&](GError** e) { count = atspi_accessible_get_child_count(obj_, e); }) || count < 0)
     return std::nullopt;
@@ -438,6 +672,7 @@ AXValue Request::read(const std::string& attribute) {
   }
   if (attribute == "AXTitle" || attribute == "AXDescription") {
     bool title = attribute == "AXTitle";
+    if (cached_) return title ? cached_->name : cached_->description;
     gchar* raw = nullptr;
     if (!call([&](GError** e) {
           raw = title ? atspi_accessible_get_name(obj_, e)
@@ -719,12 +954,31 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
   const AtspiElement* e = atspiElement(element);
   if (!e) return {};
   if (!connected_) return std::vector<AXValue>(attributes.size(), AXValue(AXError::apiDisabled));
-  std::lock_guard lock(atspiLock());
-  drainEvents();
-  Request request(*e, callTimeoutMs);
   std::vector<AXValue> values;
   values.reserve(attributes.size());
-  for (const std::string& attribute : attributes) values.push_back(request.read(attribute));
+  bool windowsRead = false;
+  int timeoutMs = 0;
+  {
+    std::lock_guard lock(atspiLock());
+    drainEvents();
+    Request request(*e, callTimeoutMs, takeCachedNode(e->busName(), e->path()));
+    for (const std::string& attribute : attributes) {
+      values.push_back(request.read(attribute));
+      if (attribute == "AXWindows" && values.back().array()) windowsRead = true;
+    }
+    timeoutMs = callTimeoutMs;
+    // A walk starts here: whatever is left of the last snapshot is not served past it.
+    if (windowsRead) snapshots().erase(e->busName());
+  }
+  if (windowsRead) {
+    // Without the lock: other applications' requests go on while this one builds its reply. The
+    // application has just answered, so a longer wait here is for a big tree, not a hung one.
+    auto snapshot = readSnapshot(e->busName(), std::max(timeoutMs, kSnapshotTimeoutMs));
+    if (snapshot) {
+      std::lock_guard lock(atspiLock());
+      snapshots()[e->busName()] = std::move(*snapshot);
+    }
+  }
   return values;
 }
 

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,39 @@ using Found = testing::TreeEntry;
 
 std::vector<Found> walk(Accessibility& ax, const AXElement& app) {
   return testing::walkTree(ax, app);
+}
+
+// What a walk reads of each element, breadth first from `roots`.
+struct Read {
+  AXElement element;
+  AXValue role, title, description, value;
+  std::size_t children = 0;
+  bool operator==(const Read&) const = default;
+};
+
+std::vector<Read> readBelow(Accessibility& ax, const AXValue& roots) {
+  std::vector<Read> result;
+  std::deque<AXElement> queue;
+  if (const AXArray* list = roots.array())
+    for (const AXValue& r : *list) queue.push_back(*r.element());
+  while (!queue.empty() && result.size() < 5000) {
+    AXElement e = queue.front();
+    queue.pop_front();
+    auto v = ax.copyAttributes(e, {"AXRole", "AXTitle", "AXDescription", "AXValue", "AXChildren"});
+    if (v.size() != 5) return {};
+    Read read{e, v[0], v[1], v[2], v[3]};
+    if (const AXArray* kids = v[4].array()) {
+      read.children = kids->size();
+      for (const AXValue& k : *kids) queue.push_back(*k.element());
+    }
+    result.push_back(std::move(read));
+  }
+  return result;
+}
+
+// A walk that starts at the application's windows, as the logic's walk does.
+std::vector<Read> walkFromWindows(Accessibility& ax, pid_t pid) {
+  return readBelow(ax, ax.copyAttribute(ax.applicationElement(pid), "AXWindows"));
 }
 
 const Found* find(const std::vector<Found>& all, const std::function<bool(const Found&)>& pred) {
@@ -171,6 +205,32 @@ TEST_F(AtspiAccessibilityTest, MapsRolesTitlesAndValues) {
   EXPECT_EQ(ax_.performAction(farRow.element, "AXScrollToVisible"), AXError::cannotComplete);
 }
 
+// A walk from "AXWindows" is answered from one structure read of the whole application; it must
+// read exactly what element-by-element requests read, in the same order.
+TEST_F(AtspiAccessibilityTest, AWalkFromTheWindowsReadsWhatSingleRequestsRead) {
+  std::vector<Read> fromWindows = walkFromWindows(ax_, app_->pid());
+  // The application's children, read without a walk starting.
+  std::vector<Read> oneByOne =
+      readBelow(ax_, ax_.copyAttribute(ax_.applicationElement(app_->pid()), "AXChildren"));
+  ASSERT_GT(fromWindows.size(), 50u);
+  ASSERT_EQ(fromWindows.size(), oneByOne.size());
+  for (std::size_t i = 0; i < fromWindows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(fromWindows[i] == oneByOne[i]);
+  }
+  bool sawSecureField = false;
+  for (const Read& r : fromWindows) {
+    if (r.role == AXValue("AXSecureTextField")) {
+      sawSecureField = true;
+      EXPECT_EQ(r.value.error(), AXError::noValue);
+    }
+    if (const std::string* v = r.value.string()) {
+      EXPECT_EQ(v->find(kSecret), std::string::npos);
+    }
+  }
+  EXPECT_TRUE(sawSecureField);
+}
+
 TEST_F(AtspiAccessibilityTest, PasswordTextIsNeverRead) {
   const Found& password = byRole("AXSecureTextField");
   EXPECT_EQ(ax_.copyAttribute(password.element, "AXValue").error(), AXError::noValue);
@@ -232,16 +292,27 @@ TEST_F(AtspiAccessibilityTest, PressClicksTheButtonAndTheTreeFollowsTheChange) {
   // The press renamed the button and added a label: cached structure and names must not hide that.
   AXElement buttonElement = button.element;
   auto deadline = std::chrono::steady_clock::now() + 5s;
-  bool renamed = false, added = false;
-  while (std::chrono::steady_clock::now() < deadline && !(renamed && added)) {
+  bool renamed = false, added = false, walkRenamed = false, walkAdded = false;
+  auto startsWith = [](const AXValue& v, const std::string& prefix) {
+    return v.string() && v.string()->rfind(prefix, 0) == 0;
+  };
+  while (std::chrono::steady_clock::now() < deadline &&
+         !(renamed && added && walkRenamed && walkAdded)) {
+    // A walk from the windows reads the structure in advance; it must show the change as well.
+    for (const Read& r : walkFromWindows(ax_, app_->pid())) {
+      walkAdded = walkAdded || startsWith(r.title, "Yeni etiket ");
+      walkRenamed = walkRenamed || (r.element == buttonElement && startsWith(r.title, "Bas Beni "));
+    }
     tree_ = walk(ax_, ax_.applicationElement(app_->pid()));
     added = find(tree_, [](const Found& f) { return f.title.rfind("Yeni etiket ", 0) == 0; });
     AXValue title = ax_.copyAttribute(buttonElement, "AXTitle");
     renamed = title.string() && title.string()->rfind("Bas Beni ", 0) == 0;
-    if (!(renamed && added)) usleep(50 * 1000);
+    if (!(renamed && added && walkRenamed && walkAdded)) usleep(50 * 1000);
   }
   EXPECT_TRUE(renamed);
   EXPECT_TRUE(added);
+  EXPECT_TRUE(walkRenamed);
+  EXPECT_TRUE(walkAdded);
 }
 
 TEST_F(AtspiAccessibilityTest, ScrollBarValueIsAFractionAndWritable) {
