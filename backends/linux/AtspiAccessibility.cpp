@@ -221,13 +221,12 @@ std::map<std::string, Snapshot>& snapshots() {
 
 std::optional<CachedNode> takeCachedNode(const std::string& busName, const std::string& path) {
   auto& all = snapshots();
+  auto now = std::chrono::steady_clock::now();
+  // Walks that ended (or stopped early) leave their screen texts behind; they go at the next
+  // request to any application.
+  std::erase_if(all, [&](const auto& s) { return now - s.second.lastUse > kSnapshotIdleLifetime; });
   auto it = all.find(busName);
   if (it == all.end()) return std::nullopt;
-  auto now = std::chrono::steady_clock::now();
-  if (now - it->second.lastUse > kSnapshotIdleLifetime) {
-    all.erase(it);
-    return std::nullopt;
-  }
   auto node = it->second.nodes.find(path);
   if (node == it->second.nodes.end()) return std::nullopt;
   it->second.lastUse = now;

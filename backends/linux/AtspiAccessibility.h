@@ -17,8 +17,11 @@ namespace tarvolen::linux_backend {
 // libatspi's client cache (ATSPI_CACHE_ALL) stays off: toolkits do not signal every change to a
 // reader (GTK 3 sends nothing for a renamed button or an added label), so cached names and children
 // would stay stale for the rest of the run. Everything is read afresh; libatspi keeps only the
-// interface lists. A call to an application that has stopped answering ends after one to four
-// time-outs; the rest of its batch, and requests to it in the next two seconds, fail at once.
+// interface lists. A walk's structure (role, names, states, children) is read once when it asks for
+// an application's "AXWindows", in one request to the application, and each element's part serves
+// that element's next request only; extents and texts are always read live. A call to an
+// application that has stopped answering ends after one to four time-outs; the rest of its batch,
+// and requests to it in the next two seconds, fail at once.
 //
 // Password fields never have their text read: their "AXValue" is absent (AXError::noValue).
 class AtspiAccessibility final : public Accessibility {
