@@ -214,6 +214,13 @@ struct Snapshot {
 constexpr auto kSnapshotIdleLifetime = std::chrono::seconds(1);
 // Measured: 2,007 items in 221 ms from GTK.
 constexpr int kSnapshotTimeoutMs = 5000;
+// Applications that did not answer GetItems (no cache interface, or a tree too big for the
+// time-out) are walked element by element for a while rather than made to wait again. Lock held.
+constexpr auto kSnapshotRefusalMemory = std::chrono::seconds(60);
+std::map<std::string, std::chrono::steady_clock::time_point>& snapshotRefusals() {
+  static std::map<std::string, std::chrono::steady_clock::time_point> refused;
+  return refused;
+}
 std::map<std::string, Snapshot>& snapshots() {
   static std::map<std::string, Snapshot> byBusName;
   return byBusName;
@@ -968,15 +975,23 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
     timeoutMs = callTimeoutMs;
     // A walk starts here: whatever is left of the last snapshot is not served past it.
     if (windowsRead) snapshots().erase(e->busName());
+    auto refused = snapshotRefusals().find(e->busName());
+    if (windowsRead && refused != snapshotRefusals().end()) {
+      if (std::chrono::steady_clock::now() - refused->second < kSnapshotRefusalMemory)
+        windowsRead = false;
+      else
+        snapshotRefusals().erase(refused);
+    }
   }
   if (windowsRead) {
     // Without the lock: other applications' requests go on while this one builds its reply. The
     // application has just answered, so a longer wait here is for a big tree, not a hung one.
     auto snapshot = readSnapshot(e->busName(), std::max(timeoutMs, kSnapshotTimeoutMs));
-    if (snapshot) {
-      std::lock_guard lock(atspiLock());
+    std::lock_guard lock(atspiLock());
+    if (snapshot)
       snapshots()[e->busName()] = std::move(*snapshot);
-    }
+    else
+      snapshotRefusals()[e->busName()] = std::chrono::steady_clock::now();
   }
   return values;
 }
