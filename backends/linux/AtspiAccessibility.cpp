@@ -212,8 +212,9 @@ struct Snapshot {
 // Each entry serves one request and is then gone, so the snapshot never answers past the walk that
 // took it; a snapshot nobody asked for a while is dropped. Lock held.
 constexpr auto kSnapshotIdleLifetime = std::chrono::seconds(1);
-// Measured: 2,007 items in 221 ms from GTK.
-constexpr int kSnapshotTimeoutMs = 5000;
+// Measured: 2,007 items in 221 ms from GTK. A structure read that takes longer than a whole walk's
+// budget would only lengthen the scan: such trees are walked element by element instead.
+constexpr int kSnapshotTimeoutMs = 800;
 // Applications that did not answer GetItems (no cache interface, or a tree too big for the
 // time-out) are walked element by element for a while rather than made to wait again. Lock held.
 constexpr auto kSnapshotRefusalMemory = std::chrono::seconds(60);
@@ -985,7 +986,7 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
   }
   if (windowsRead) {
     // Without the lock: other applications' requests go on while this one builds its reply. The
-    // application has just answered, so a longer wait here is for a big tree, not a hung one.
+    // application has just answered, so this wait is for a big tree, not a hung one.
     auto snapshot = readSnapshot(e->busName(), std::max(timeoutMs, kSnapshotTimeoutMs));
     std::lock_guard lock(atspiLock());
     if (snapshot)
