@@ -114,14 +114,15 @@ void baselineFakeReads(benchmark::State& state) {
   }
 }
 
-void match(benchmark::State& state) {
+void matchOver(benchmark::State& state, const std::vector<AXNode>& walked) {
   auto& d = desktop();
   auto query = foldQuery(queryText);
-  const auto& walked = nodes();
   std::size_t hits = 0;
   for (auto _ : state) hits = matchTextNodes(d.ax, query, walked).size();
   state.counters["hits"] = static_cast<double>(hits);
 }
+
+void match(benchmark::State& state) { matchOver(state, nodes()); }
 
 // The same nodes without their kept folded texts: the matcher folds every value again, as it did
 // before the walk kept them.
@@ -137,14 +138,7 @@ const std::vector<AXNode>& unfoldedNodes() {
   return stripped;
 }
 
-void baselineMatchUnfolded(benchmark::State& state) {
-  auto& d = desktop();
-  auto query = foldQuery(queryText);
-  const auto& walked = unfoldedNodes();
-  std::size_t hits = 0;
-  for (auto _ : state) hits = matchTextNodes(d.ax, query, walked).size();
-  state.counters["hits"] = static_cast<double>(hits);
-}
+void baselineMatchUnfolded(benchmark::State& state) { matchOver(state, unfoldedNodes()); }
 
 // The matching pass alone: occurrences in every value, nothing boxed.
 void baselineFindOccurrences(benchmark::State& state) {
