@@ -39,7 +39,18 @@ struct X11KeyboardDesk {
   ~X11KeyboardDesk() {
     catcher.reset();
     center.unregisterAll();
-    xcb_flush(ours->get());
+    xcb_window_t ids[] = {panel->id(), otherWindow->id()};
+    panel.reset();
+    otherWindow.reset();
+    // A later connection gets the same window ids; the manager must be done with ours by then,
+    // or it takes a new window for the old one.
+    eventually([&] {
+      auto stacking = checker->cardinals(
+          checker->root(), checker->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+      for (auto id : stacking.value_or(std::vector<std::uint32_t>{}))
+        if (id == ids[0] || id == ids[1]) return false;
+      return true;
+    });
   }
 
   void makeCatcher() {
@@ -60,9 +71,16 @@ struct X11KeyboardDesk {
     });
   }
 
+  // Asks the window manager to activate the window, as a pager does, so that its idea of the
+  // focus stays right for the tests that follow; waits until the window has the input focus.
   static void focus(X11Connection& x, xcb_window_t window) {
-    xcb_set_input_focus(x.get(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    std::free(xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr));
+    x.sendRootMessage(window, x.atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0, 0, 0});
+    eventually([&] {
+      auto* reply = xcb_get_input_focus_reply(x.get(), xcb_get_input_focus(x.get()), nullptr);
+      bool focused = reply && reply->focus == window;
+      std::free(reply);
+      return focused;
+    });
   }
 
   void focusPanel() {
