@@ -4,6 +4,7 @@
 #include <set>
 
 #include "backends/linux/X11KeyTable.h"
+#include "backends/linux/X11KeyboardWatchdog.h"
 #include "tests/linux/X11KeyboardDesk.h"
 
 namespace tarvolen::linux_backend {
@@ -123,6 +124,29 @@ TEST(X11HotKeyService, TheCombinationIsGrabbedAgainAfterAKeymapChange) {
   xcb_flush(x);
   EXPECT_TRUE(desk.runUntil([&] { return desk.service.keymap().keycodesFor(3).size() == 1; }));
   EXPECT_TRUE(desk.keyboardIsFree());
+}
+
+TEST(X11KeyboardWatchdog, AMainThreadThatDoesNotGetToAPressLeavesTheKeyboardThawed) {
+  X11KeyboardDesk desk;
+  X11KeyboardWatchdog watchdog(desk.ours->get(), desk.runtime);
+  int pressed = 0;
+  ASSERT_TRUE(desk.center.registerHotKey(kShortcut, [&] { ++pressed; }));
+  desk.pressShortcut();
+  desk.tap(8 /* C */);
+  // The main queue is not served meanwhile: this thread only watches the other application.
+  const xcb_keycode_t c = desk.keycode(8);
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(desk.other->get())) {
+          if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
+            desk.otherReceived.push_back(*reinterpret_cast<xcb_key_press_event_t*>(e));
+          std::free(e);
+        }
+        return desk.otherSaw(c);
+      },
+      std::chrono::seconds(3)));
+  EXPECT_GE(watchdog.thawCount(), 1);
+  EXPECT_TRUE(desk.runUntil([&] { return pressed == 1; })) << "the press is still handled";
 }
 
 }  // namespace
