@@ -22,6 +22,8 @@ class X11KeyListener {
   virtual void hotKeyPressed(xcb_timestamp_t time) = 0;
   // True when the key was the listener's.
   virtual bool handleKey(const xcb_key_press_event_t& key) = 0;
+  // After the keymap changed and the hot keys were grabbed again.
+  virtual void keymapChanged() = 0;
 };
 
 // Global hot keys as passive grabs on the root window, one for every combination of the lock
