@@ -31,6 +31,10 @@ class X11KeyListener {
 // is handled here (so that the early key catcher can take it over before another key slips
 // through); every press is thawed, whoever listens. Fed with every event of its connection
 // through `handleEvent`, on the main thread.
+//
+// In the application: one service over Qt's connection (QX11Application::connection()), fed by
+// X11NativeEventFilter; HotKeyCenter over it; X11KeyCatcher::factory for the search controller;
+// an X11KeyboardWatchdog beside them.
 class X11HotKeyService final : public HotKeyService {
  public:
   // X's status for a combination another client holds.

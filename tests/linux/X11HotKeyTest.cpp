@@ -116,7 +116,12 @@ TEST(X11HotKeyService, TheCombinationIsGrabbedAgainAfterAKeymapChange) {
   xcb_flush(x);
 
   EXPECT_TRUE(desk.runUntil([&] { return desk.service.keymap().keycodesFor(3).size() == 2; }));
-  desk.type({{true, 37}, {true, 64}, {true, spare}, {false, spare}, {false, 64}, {false, 37}});
+  desk.type({{true, X11KeyboardDesk::kControlL},
+             {true, X11KeyboardDesk::kAltL},
+             {true, spare},
+             {false, spare},
+             {false, X11KeyboardDesk::kAltL},
+             {false, X11KeyboardDesk::kControlL}});
   EXPECT_TRUE(desk.runUntil([&] { return pressed == 1; })) << "the new key makes F too";
 
   xcb_change_keyboard_mapping(x, 1, spare, static_cast<std::uint8_t>(original.size()),

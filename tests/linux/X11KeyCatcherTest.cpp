@@ -9,7 +9,7 @@ using testing::X11KeyboardDesk;
 
 constexpr HotKey kShortcut{3, 0xC0000, "⌃⌥F"};
 constexpr std::uint32_t kA = 0, kB = 11, kC = 8;
-constexpr xcb_keycode_t kShiftL = 50;  // an evdev keyboard, as Xvfb's
+constexpr xcb_keycode_t kShiftL = X11KeyboardDesk::kShiftL;
 
 // The shortcut opens the session the way the application's toggle does.
 void registerToggle(X11KeyboardDesk& desk, bool& open) {

@@ -23,6 +23,8 @@ namespace tarvolen::testing {
 // with a focused window on a connection of its own, and a typist that types through XTest.
 struct X11KeyboardDesk {
   using X11Connection = linux_backend::X11Connection;
+  // Modifier keys of an evdev keyboard, as Xvfb's.
+  static constexpr xcb_keycode_t kControlL = 37, kAltL = 64, kShiftL = 50;
 
   X11KeyboardDesk() {
     X11TestWindow::Options options;
@@ -101,12 +103,12 @@ struct X11KeyboardDesk {
   }
   // Control-Option-F, pressed and released.
   void pressShortcut() {
-    type({{true, 37},
-          {true, 64},
+    type({{true, kControlL},
+          {true, kAltL},
           {true, keycode(3)},
           {false, keycode(3)},
-          {false, 64},
-          {false, 37}});
+          {false, kAltL},
+          {false, kControlL}});
   }
   void tap(std::uint32_t keyCode) { type({{true, keycode(keyCode)}, {false, keycode(keyCode)}}); }
 
