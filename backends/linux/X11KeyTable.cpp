@@ -119,7 +119,6 @@ constexpr X11Key kTable[] = {
     {89, XKB_KEY_KP_7, 79},
     {91, XKB_KEY_KP_8, 80},
     {92, XKB_KEY_KP_9, 81},
-    {95, XKB_KEY_KP_Separator, 129},
     // Media keys.
     {72, XKB_KEY_XF86AudioRaiseVolume, 123},
     {73, XKB_KEY_XF86AudioLowerVolume, 122},

@@ -128,19 +128,18 @@ std::vector<xcb_keycode_t> X11Keymap::keycodesFor(std::uint32_t keyCode) const {
   std::vector<xcb_keycode_t> codes;
   auto key = x11KeyForKeyCode(keyCode);
   if (!key) return codes;
-  for (int column = 0; column < 2 && codes.empty(); ++column)
-    for (int code = minKeycode_; code <= maxKeycode_; ++code) {
-      auto found = x11KeyForKeysym(keysym(static_cast<xcb_keycode_t>(code), column));
-      if (found && found->keyCode == keyCode) codes.push_back(static_cast<xcb_keycode_t>(code));
-    }
+  // Only the unshifted symbol: Shift-comma makes "less" on a US keyboard, which is no ISO key.
+  for (int code = minKeycode_; code <= maxKeycode_; ++code) {
+    auto found = x11KeyForKeysym(keysym(static_cast<xcb_keycode_t>(code), 0));
+    if (found && found->keyCode == keyCode) codes.push_back(static_cast<xcb_keycode_t>(code));
+  }
   // A layout without the symbol (Cyrillic letters, say): the key at the same place.
   if (codes.empty() && keysym(key->evdevKeycode, 0) != 0) codes.push_back(key->evdevKeycode);
   return codes;
 }
 
 std::optional<std::uint32_t> X11Keymap::keyCodeFor(xcb_keycode_t keycode) const {
-  for (int column = 0; column < 2; ++column)
-    if (auto key = x11KeyForKeysym(keysym(keycode, column))) return key->keyCode;
+  if (auto key = x11KeyForKeysym(keysym(keycode, 0))) return key->keyCode;
   if (isModifierKey(keycode)) return std::nullopt;
   if (auto key = x11KeyForEvdevKeycode(keycode)) return key->keyCode;
   return std::nullopt;

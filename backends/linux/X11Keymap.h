@@ -28,8 +28,8 @@ class X11Keymap {
   // A core MappingNotify of the keyboard, or an XKB map or new-keyboard notice.
   bool isMappingChange(const xcb_generic_event_t* event) const;
 
-  // The keys that make the virtual key code's symbol (without modifiers first, then with Shift),
-  // else the key at its place on an evdev keyboard; empty when the keyboard has none.
+  // The keys that make the virtual key code's symbol without modifiers, else the key at its place
+  // on an evdev keyboard; empty when the keyboard has none.
   std::vector<xcb_keycode_t> keycodesFor(std::uint32_t keyCode) const;
   std::optional<std::uint32_t> keyCodeFor(xcb_keycode_t keycode) const;
   bool isModifierKey(xcb_keycode_t keycode) const;

@@ -38,6 +38,25 @@ TEST(X11KeyTable, EveryVirtualKeyCodeAndKeyIsInItOnceAndMapsBack) {
       kModifierShift | kModifierCommand);
 }
 
+TEST(X11Keymap, EveryTableKeyIsFoundOnTheServersKeyboardAndBack) {
+  auto x = X11Connection::open();
+  ASSERT_TRUE(x);
+  X11Keymap keymap(x->get());
+  // Xvfb's keyboard is a US pc105 one: no yen key, and F13 to F20 make other symbols there.
+  const std::set<std::uint32_t> absent{93, 105, 107, 113, 106, 64, 79, 80, 90};
+  for (const auto& key : x11KeyTable()) {
+    if (absent.count(key.keyCode)) continue;
+    auto codes = keymap.keycodesFor(key.keyCode);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), key.evdevKeycode), codes.end()) << key.keyCode;
+    EXPECT_EQ(keymap.keyCodeFor(key.evdevKeycode), key.keyCode) << key.keyCode;
+  }
+  for (xcb_keycode_t modifier : {X11KeyboardDesk::kControlL, X11KeyboardDesk::kShiftL}) {
+    EXPECT_TRUE(keymap.isModifierKey(modifier));
+    EXPECT_FALSE(keymap.keyCodeFor(modifier));
+  }
+  EXPECT_GE(keymap.lockCombinations().size(), 4u) << "Caps Lock and Num Lock, at least";
+}
+
 TEST(X11HotKeyService, APressRunsTheHandlerOnTheMainQueueWhateverLocksAreOn) {
   X11KeyboardDesk desk;
   int pressed = 0;
