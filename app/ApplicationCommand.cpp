@@ -1,0 +1,83 @@
+#include "app/ApplicationCommand.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+
+#include "app/FindCommand.h"
+#include "app/InstanceBus.h"
+#include "app/ResidentApplication.h"
+#include "backends/linux/X11Connection.h"
+
+namespace tarvolen::app {
+
+namespace {
+
+// The lock that keeps a second instance off this display when there is no session bus to hold our
+// name.
+std::unique_ptr<QLockFile> lockDisplay(const std::string& service) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QDir::homePath() + "/.cache";
+  QDir().mkpath(folder);
+  auto lock = std::make_unique<QLockFile>(folder + "/" + QString::fromStdString(service) + ".lock");
+  lock->setStaleLockTime(0);
+  if (!lock->tryLock(0)) return nullptr;
+  return lock;
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv, std::ostream& err) {
+  const char* display = std::getenv("DISPLAY");
+  auto service = InstanceBus::serviceName(display ? display : "");
+  if (!service) {
+    err << "tarvolen: no X11 display (DISPLAY is not set)\n";
+    return kCannotSearch;
+  }
+  // Global keys, the overlay and the window list are X11's: never start on another platform plugin.
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QApplication application(argc, argv);
+  application.setApplicationName("tarvolen");
+  application.setQuitOnLastWindowClosed(false);
+
+  auto x = linux_backend::X11Connection::open();
+  if (!x) {
+    err << "tarvolen: the X11 display " << display << " does not answer\n";
+    return kCannotSearch;
+  }
+  std::unique_ptr<ResidentApplication> resident;
+  InstanceBus bus([&](std::optional<std::string> query) {
+    if (resident) resident->openFromCommand(query);
+  });
+  std::string busError;
+  std::unique_ptr<QLockFile> lock;
+  switch (bus.claim(*service, busError)) {
+    case InstanceBus::Claim::alreadyRunning:
+      err << "tarvolen: already running on this display\n";
+      return 0;
+    case InstanceBus::Claim::unavailable:
+      lock = lockDisplay(*service);
+      if (!lock) {
+        err << "tarvolen: already running on this display\n";
+        return 0;
+      }
+      err << "tarvolen: " << busError << "; `tarvolen open` cannot reach this instance\n";
+      break;
+    case InstanceBus::Claim::claimed:
+      break;
+  }
+  resident = std::make_unique<ResidentApplication>(x);
+  if (!resident->accessibilityProblem().empty())
+    err << "tarvolen: " << resident->accessibilityProblem() << "; searching the screen only\n";
+  if (!resident->recognitionProblem().empty())
+    err << "tarvolen: " << resident->recognitionProblem() << "\n";
+  resident->start();
+  return application.exec();
+}
+
+}  // namespace tarvolen::app
