@@ -1,10 +1,15 @@
 #include "app/ApplicationCommand.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -28,6 +33,27 @@ std::unique_ptr<QLockFile> lockDisplay(const std::string& service) {
   lock->setStaleLockTime(0);
   if (!lock->tryLock(0)) return nullptr;
   return lock;
+}
+
+int quitPipe[2] = {-1, -1};
+
+void requestQuit(int) {
+  const char byte = 1;
+  [[maybe_unused]] auto written = ::write(quitPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM end the event loop, so that the session closes and every grab is released
+// before the process goes.
+void quitOnSignals(QApplication& application) {
+  if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &application);
+  QObject::connect(notifier, &QSocketNotifier::activated, &application,
+                   [] { QApplication::quit(); });
+  struct sigaction action {};
+  action.sa_handler = requestQuit;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace
@@ -77,7 +103,12 @@ int runApplication(int argc, char** argv, std::ostream& err) {
   if (!resident->recognitionProblem().empty())
     err << "tarvolen: " << resident->recognitionProblem() << "\n";
   resident->start();
-  return application.exec();
+  quitOnSignals(application);
+  const int status = application.exec();
+  resident->shutdown();
+  std::fflush(nullptr);
+  // Background queues may still hold work that reaches the services: end without unwinding them.
+  ::_exit(status);
 }
 
 }  // namespace tarvolen::app

@@ -52,6 +52,11 @@ ResidentApplication::ResidentApplication(std::shared_ptr<linux_backend::X11Conne
 
 ResidentApplication::~ResidentApplication() = default;
 
+void ResidentApplication::shutdown() {
+  // An open session holds the keyboard and covers the screen: give both back.
+  if (FindController::shared().isOpen()) FindController::shared().close();
+}
+
 bool ResidentApplication::start() { return true; }
 
 void ResidentApplication::openFromCommand(const std::optional<std::string>& query) {

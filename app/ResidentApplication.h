@@ -22,6 +22,9 @@ class ResidentApplication {
 
   // Registers the search shortcut; false (after the registry's log line) when it is refused.
   bool start();
+  // Closes an open session and releases the shortcut. The process ends right after: the controller
+  // and the queues it feeds live as long as the process.
+  void shutdown();
   // `tarvolen open`: opens the find bar, or brings it forward, with the query typed in.
   void openFromCommand(const std::optional<std::string>& query);
 
