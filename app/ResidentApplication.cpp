@@ -6,6 +6,8 @@
 #include "shell/SearchSession.h"
 #include "shortcuts/HotKeyCenter.h"
 #include "shortcuts/ShortcutSetting.h"
+#include "ui/qt/QtMainQueue.h"
+#include "ui/qt/QtOverlayWindows.h"
 
 namespace tarvolen::app {
 
@@ -42,11 +44,11 @@ struct ResidentApplication::Platform {
 };
 
 ResidentApplication::ResidentApplication(std::shared_ptr<linux_backend::X11Connection> x)
-    : platform_(std::make_unique<Platform>()) {
+    : platform_(std::make_unique<Platform>()), runtime_(std::make_shared<QtMainQueue>()) {
   desktop_ = std::make_unique<DesktopServices>(std::move(x), runtime_, DesktopServices::Options{});
   FindController::configureShared(desktop_->dependencies(
       platform_->settings, [](FindController&) { return std::make_unique<HeadlessPanel>(); },
-      std::make_unique<HeadlessOverlay>(),
+      qt::makeQtHighlightOverlay(desktop_->screens()),
       [](KeyCatcherHandlers) { return std::make_unique<HeadlessKeyCatcher>(); }));
 }
 

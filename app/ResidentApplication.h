@@ -34,6 +34,7 @@ class ResidentApplication {
  private:
   struct Platform;
   std::unique_ptr<Platform> platform_;
+  // Its main queue is the Qt event loop's.
   ThreadRuntime runtime_;
   std::unique_ptr<DesktopServices> desktop_;
 };
