@@ -36,7 +36,7 @@ class X11Keymap {
 
   // Every combination of the lock modifiers this keymap has (Caps Lock, Num Lock, Scroll Lock),
   // starting with none.
-  std::vector<std::uint16_t> lockCombinations() const;
+  const std::vector<std::uint16_t>& lockCombinations() const { return lockCombinations_; }
   std::uint16_t lockMask() const { return lockMask_; }
 
   // The text of a press in modifier state `state`; nothing when it makes none.
