@@ -87,6 +87,7 @@ void X11HotKeyService::regrabAll() {
 bool X11HotKeyService::handleEvent(const xcb_generic_event_t* event) {
   if (keymap_.isMappingChange(event)) {
     regrabAll();
+    if (listener_) listener_->keymapChanged();
     return false;
   }
   // Sent events (our own key hand-over among them) go on to their window.

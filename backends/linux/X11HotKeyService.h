@@ -22,6 +22,8 @@ class X11KeyListener {
   virtual void hotKeyPressed(xcb_timestamp_t time) = 0;
   // True when the key was the listener's.
   virtual bool handleKey(const xcb_key_press_event_t& key) = 0;
+  // After the keymap changed and the hot keys were grabbed again.
+  virtual void keymapChanged() = 0;
 };
 
 // Global hot keys as passive grabs on the root window, one for every combination of the lock
@@ -29,6 +31,10 @@ class X11KeyListener {
 // is handled here (so that the early key catcher can take it over before another key slips
 // through); every press is thawed, whoever listens. Fed with every event of its connection
 // through `handleEvent`, on the main thread.
+//
+// In the application: one service over Qt's connection (QX11Application::connection()), fed by
+// X11NativeEventFilter; HotKeyCenter over it; X11KeyCatcher::factory for the search controller;
+// an X11KeyboardWatchdog beside them.
 class X11HotKeyService final : public HotKeyService {
  public:
   // X's status for a combination another client holds.

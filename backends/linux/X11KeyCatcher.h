@@ -29,6 +29,7 @@ class X11KeyCatcher final : public KeyCatcher, private X11KeyListener {
  private:
   void hotKeyPressed(xcb_timestamp_t time) override { catcher_.shortcutPressed(time); }
   bool handleKey(const xcb_key_press_event_t& key) override;
+  void keymapChanged() override { grab_.refreshEscape(); }
 
   X11HotKeyService& service_;
   X11KeyboardGrab grab_;

@@ -93,6 +93,10 @@ void X11KeyboardGrab::releaseEscape() {
   escapeKeycodes_.clear();
 }
 
+void X11KeyboardGrab::refreshEscape() {
+  if (!escapeKeycodes_.empty()) grabEscape();
+}
+
 bool X11KeyboardGrab::isOwnWindow(xcb_window_t window) const {
   const xcb_setup_t* setup = xcb_get_setup(connection_);
   return window > XCB_INPUT_FOCUS_POINTER_ROOT &&

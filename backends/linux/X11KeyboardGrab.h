@@ -29,6 +29,8 @@ class X11KeyboardGrab final : public KeyboardGrab {
   void grabEscape() override;
   void releaseEscape() override;
   bool sendToFocus(const std::vector<CaughtKey>& keys) override;
+  // Grabs Escape again with the current keymap, if it is held.
+  void refreshEscape();
 
   // Whether the window was made by this connection, so that sent events come back to it.
   bool isOwnWindow(xcb_window_t window) const;
