@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <tuple>
 
 #include "search/FindController.h"
 
@@ -24,6 +27,19 @@ bool framesAgree(const Rect& a, const Rect& b) {
 bool isOrderedByPosition(const Match& m) {
   return !m.isOffscreen ||
          (m.rect.width() > smallestOrderedBox && m.rect.height() > smallestOrderedBox);
+}
+
+// A number that is not one sorts after every other.
+double sortable(double v) { return std::isnan(v) ? std::numeric_limits<double>::infinity() : v; }
+
+// Top, then left, then every other field, so that hits sort the same whatever order they came in.
+bool isAboveOrBefore(const Match& a, const Match& b) {
+  auto key = [](const Match& m) {
+    return std::make_tuple(sortable(m.rect.minY()), sortable(m.rect.minX()),
+                           sortable(m.rect.height()), sortable(m.rect.width()), m.source,
+                           m.pid.value_or(0), m.element ? m.element->hash() : 0);
+  };
+  return key(a) < key(b);
 }
 
 }  // namespace
@@ -151,11 +167,22 @@ std::vector<Match> FindController::orderMatches(const std::vector<Match>& hits) 
   std::vector<Match> placed;
   std::vector<Match> unplaced;
   for (const auto& m : hits) (isOrderedByPosition(m) ? placed : unplaced).push_back(m);
-  std::stable_sort(placed.begin(), placed.end(), [](const Match& a, const Match& b) {
-    double ay = a.rect.minY(), by = b.rect.minY();
-    if (std::abs(ay - by) > rowTolerance) return ay < by;
-    return a.rect.minX() < b.rect.minX();
-  });
+
+  // Rows are cut from the top down, each spanning the tolerance below its first top, so a run of
+  // slightly staggered boxes cannot chain into one row and the result does not depend on the
+  // order the hits came in.
+  std::sort(placed.begin(), placed.end(), isAboveOrBefore);
+  auto rowBegin = placed.begin();
+  while (rowBegin != placed.end()) {
+    double top = sortable(rowBegin->rect.minY());
+    auto rowEnd = std::find_if(std::next(rowBegin), placed.end(), [&](const Match& m) {
+      return !(sortable(m.rect.minY()) - top <= rowTolerance);
+    });
+    std::stable_sort(rowBegin, rowEnd, [](const Match& a, const Match& b) {
+      return sortable(a.rect.minX()) < sortable(b.rect.minX());
+    });
+    rowBegin = rowEnd;
+  }
   placed.insert(placed.end(), unplaced.begin(), unplaced.end());
   return placed;
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "search/FindController.h"
 #include "tests/search/SearchFixture.h"
 
@@ -20,6 +24,32 @@ TEST(OrderMatchesTest, ReadingOrderWithRowTolerance) {
             rects({leftThreeLower, right}));
   EXPECT_EQ(rects(FindController::orderMatches({leftFiveLower, right})),
             rects({right, leftFiveLower}));
+}
+
+TEST(OrderMatchesTest, SameOrderWhateverOrderTheHitsCameIn) {
+  // Tops 100, 103, 106, 109, each within 4 points of the next, right to left: two rows, not one.
+  std::vector<Match> hits = {
+      ocrHit(Rect(40, 100, 30, 10)),         ocrHit(Rect(30, 103, 30, 10)),
+      ocrHit(Rect(20, 106, 30, 10)),         ocrHit(Rect(10, 109, 30, 10)),
+      axHit(Rect(10, 109, 30, 10), 1),        // the same box from the other source
+      ocrHit(Rect(0, std::nan(""), 30, 10)),  // a top that is not a number
+  };
+  auto names = [](const std::vector<Match>& list) {
+    std::vector<std::string> out;
+    for (const auto& m : list)
+      out.push_back((m.source == Match::Source::ocr ? "ocr " : "ax ") +
+                    std::to_string(static_cast<int>(m.rect.origin.x)) + "," +
+                    (std::isnan(m.rect.origin.y) ? "nan" : std::to_string(int(m.rect.origin.y))));
+    return out;
+  };
+  const std::vector<std::string> expected = {"ocr 30,103", "ocr 40,100", "ax 10,109",
+                                             "ocr 10,109", "ocr 20,106", "ocr 0,nan"};
+  std::vector<int> order = {0, 1, 2, 3, 4, 5};
+  do {
+    std::vector<Match> shuffled;
+    for (int i : order) shuffled.push_back(hits[i]);
+    ASSERT_EQ(names(FindController::orderMatches(shuffled)), expected);
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST(OrderMatchesTest, DegenerateOffscreenBoxesGoLastInTheirOrder) {
