@@ -67,6 +67,7 @@ FindController::FindController(Dependencies deps)
 FindController::~FindController() {
   if (searchWork_) searchWork_->cancel();
   if (scrollSettleWork_) scrollSettleWork_->cancel();
+  if (refreshWork_) refreshWork_->cancel();
   if (scrollMonitor_) eventMonitors_.removeMonitor(*scrollMonitor_);
 }
 
@@ -143,6 +144,9 @@ void FindController::open() {
   ocrLines_ = std::make_shared<const std::vector<OCRLine>>();
   axTakenAt_ = distantPast;
   ocrTakenAt_ = distantPast;
+  // A scroll of an earlier session would keep this one's boxes hidden until its recognition ends.
+  lastScrollAt_ = distantPast;
+  if (scrollSettleWork_) scrollSettleWork_->cancel();
 
   // Our own settings window in front: keep the application remembered before it.
   auto front = workspace_.frontmostApplication();
@@ -165,6 +169,9 @@ void FindController::open() {
 void FindController::close() {
   ++session_;
   isOpen_.set(false);
+  // A scan asked for in this session is not owed to the next one.
+  scanRequested_ = false;
+  if (refreshWork_) refreshWork_->cancel();
   panel().orderOut();
   keyCatcher().stop();
   AccessibilityReader& reader = reader_;

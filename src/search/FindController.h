@@ -242,6 +242,8 @@ class FindController final : public ObservableObject {
   TimePoint axTakenAt_ = distantPast;
   TimePoint ocrTakenAt_ = distantPast;
   std::shared_ptr<WorkItem> scrollSettleWork_;
+  // The periodic rescan's next step; every scan replaces it, so a session has one refresh chain.
+  std::shared_ptr<WorkItem> refreshWork_;
   std::int64_t session_ = 0;
   bool scanInFlight_ = false;
   bool scanRequested_ = false;

@@ -36,6 +36,9 @@ void FindController::requestScan() {
 
 void FindController::startScan() {
   scanInFlight_ = true;
+  // A scan started by a scroll, a reveal or the return from settings takes the pending refresh's
+  // place; its own end schedules the next.
+  if (refreshWork_) refreshWork_->cancel();
   std::int64_t token = session_;
   TimePoint startTime = now();
   auto windows = listVisibleWindows(windowServer_, workspace_.ownProcessIdentifier());
@@ -122,9 +125,10 @@ void FindController::scanFinished(std::int64_t token) {
     return;
   }
   Liveness weak = liveness();
-  mainQueue().asyncAfter(refreshInterval_, [this, weak, token] {
+  refreshWork_ = WorkItem::make([this, weak, token] {
     if (!weak.expired()) refreshTick(token);
   });
+  mainQueue().asyncAfter(refreshInterval_, refreshWork_);
 }
 
 void FindController::refreshTick(std::int64_t token) {
