@@ -145,7 +145,9 @@ std::vector<Match> FindController::dropHiddenHits(const std::vector<Match>& hits
     const VisibleWindow* covering = nullptr;
     if (hit.isOffscreen) {
       // Scrolled-away text is only listed for the window the user is looking at.
-      if (!windows.empty()) covering = &windows.front();
+      auto front = std::find_if(windows.begin(), windows.end(),
+                                [](const VisibleWindow& w) { return w.isOrdinary(); });
+      if (front != windows.end()) covering = &*front;
     } else {
       Point centre = hit.rect.center();
       auto it = std::find_if(windows.begin(), windows.end(),

@@ -43,8 +43,10 @@ void FindController::startScan() {
   TimePoint startTime = now();
   auto windows = listVisibleWindows(windowServer_, workspace_.ownProcessIdentifier());
   std::vector<ProcessID> pids;
+  // Raised windows (panels, menus, always-on-top windows) are not walked; they only cover.
   for (const auto& w : windows)
-    if (std::find(pids.begin(), pids.end(), w.pid) == pids.end()) pids.push_back(w.pid);
+    if (w.isOrdinary() && std::find(pids.begin(), pids.end(), w.pid) == pids.end())
+      pids.push_back(w.pid);
 
   auto collector = std::make_shared<NodeCollector>();
   auto walks = std::make_shared<DispatchGroup>();

@@ -130,5 +130,25 @@ TEST(DropHiddenHitsTest, WindowRules) {
       FindController::dropHiddenHits({axHit(Rect(10, 3000, 5, 5), 3, false, true)}, {}).empty());
 }
 
+TEST(DropHiddenHitsTest, RaisedWindowsCoverWhatLiesBeneath) {
+  const Rect editor(0, 0, 1000, 800);
+  const Rect panel(0, 700, 1000, 100);  // a dock along the bottom of the editor
+  std::vector<VisibleWindow> windows = {{300, panel, 20}, {100, editor}};
+  struct Case {
+    const char* name;
+    Match hit;
+    bool kept;
+  } cases[] = {
+      {"under the dock", axHit(Rect(10, 720, 50, 20), 1, true, false, 100, editor), false},
+      {"above the dock", axHit(Rect(10, 600, 50, 20), 1, true, false, 100, editor), true},
+      {"in the dock itself", axHit(Rect(10, 720, 50, 20), 2, true, false, 300, panel), true},
+      {"off screen in the frontmost ordinary window",
+       axHit(Rect(10, 3000, 50, 20), 1, false, true, 100, editor), true},
+      {"off screen in the dock", axHit(Rect(10, 3000, 50, 20), 2, false, true, 300, panel), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindController::dropHiddenHits({c.hit}, windows).size(), c.kept ? 1u : 0u) << c.name;
+}
+
 }  // namespace
 }  // namespace tarvolen::testing

@@ -229,6 +229,20 @@ TEST_F(ScanTest, ANewSessionDrawsWithoutWaitingOutAnEarlierScroll) {
   EXPECT_EQ(overlay->updates.back().matches.size(), 1u);
 }
 
+TEST_F(ScanTest, AnAlwaysOnTopWindowCoversTheTextBeneathAndIsNotWalked) {
+  const Rect floating(600, 0, 300, 300);
+  windowServer.setWindows({fake::FakeWindowServer::window(300, floating, 3),
+                           fake::FakeWindowServer::window(kEditorPid, kEditorWindow)});
+  answer("ab", {axHit(Rect(10, 10, 20, 10), 1), axHit(Rect(650, 100, 20, 10), 2)});
+  fc().setQuery("ab");
+  fc().open();
+  finishScan();
+  EXPECT_EQ(walksOf(300), 0u);
+  EXPECT_EQ(walksOf(kEditorPid), 1u);
+  ASSERT_EQ(fc().matches().size(), 1u);
+  EXPECT_EQ(fc().matches()[0].element, element(1));
+}
+
 TEST_F(ScanTest, SettledScrollAfterCloseDoesNotScan) {
   fc().open();
   finishScan();
