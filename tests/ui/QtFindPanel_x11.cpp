@@ -55,12 +55,19 @@ class QtFindPanelX11Test : public QtPanelTest {
     if (children) XFree(children);
     return index;
   }
-  // Another application's window with the keyboard focus, as before the shortcut.
+  void click(QPoint at) {
+    XTestFakeMotionEvent(display_, -1, at.x(), at.y(), 0);
+    XTestFakeButtonEvent(display_, 1, True, 0);
+    XTestFakeButtonEvent(display_, 1, False, 0);
+    XFlush(display_);
+  }
+  // Another application's window with the keyboard focus, as before the shortcut. The window
+  // manager focuses it when it maps it; an activation request on top would reach the window
+  // manager late and take the focus from the panel opened next.
   void focusOtherWindow() {
     other_.setWindowTitle("other");
     other_.setGeometry(100, 100, 300, 40);
     other_.show();
-    other_.activateWindow();
     ASSERT_TRUE(processEventsUntil([&] { return other_.isActiveWindow(); }));
   }
 
@@ -116,6 +123,20 @@ TEST_F(QtFindPanelX11Test, RaiseKeepsThePanelAboveTheOverlayWithTheFocus) {
   EXPECT_TRUE(processEventsUntil([&] { return fc().query() == "c"; }));
 }
 
+TEST_F(QtFindPanelX11Test, AClickOnThePanelTakesTheKeyboardBack) {
+  focusOtherWindow();
+  open();
+  QWidget* panelWidget = window().widget();
+  ASSERT_TRUE(processEventsUntil([&] { return panelWidget->isActiveWindow(); }));
+  click(other_.mapToGlobal(QPoint(20, 10)));
+  ASSERT_TRUE(processEventsUntil([&] { return other_.isActiveWindow(); }));
+
+  click(window().findBar()->queryField()->mapToGlobal(QPoint(20, 10)));
+  ASSERT_TRUE(processEventsUntil([&] { return panelWidget->isActiveWindow(); }));
+  type(XK_d);
+  EXPECT_TRUE(processEventsUntil([&] { return fc().query() == "d"; }));
+}
+
 // The capsule is translucent over the desktop and its corners show the desktop itself, on a light
 // and on a dark desktop with the matching colour scheme. TARVOLEN_SCREENSHOTS names a folder to
 // keep the pictures in for a look.
@@ -132,7 +153,8 @@ TEST_F(QtFindPanelX11Test, TranslucentOnLightAndDarkDesktops) {
                                       settingsEntry("Ekran koruyucuyu başlatma süresi")};
   const QPalette original = QApplication::palette();
   // The desktop: a window of one colour under everything.
-  QWidget desktop(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+  QWidget desktop(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
+                               Qt::WindowDoesNotAcceptFocus);
   desktop.setAutoFillBackground(true);
   desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
   for (const auto& scheme : schemes) {
@@ -149,8 +171,8 @@ TEST_F(QtFindPanelX11Test, TranslucentOnLightAndDarkDesktops) {
     search("ekran", {axHit(Rect(10, 10, 20, 10), 1), axHit(Rect(10, 40, 20, 10), 2, true, true)});
     fc().moveSettingsSelection(1);
     QWidget* panelWidget = window().widget();
-    processEventsUntil(
-        [&] { return panelWidget->height() == 170 && panelWidget->isActiveWindow(); });
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return panelWidget->height() == 170 && panelWidget->isActiveWindow(); }));
     // Let the compositor draw.
     QElapsedTimer wait;
     wait.start();
@@ -166,6 +188,11 @@ TEST_F(QtFindPanelX11Test, TranslucentOnLightAndDarkDesktops) {
     EXPECT_LT(std::abs(inside.red() - scheme.window.red()), 24) << scheme.name;
     EXPECT_NE(inside, scheme.window) << scheme.name << ": the desktop shows through";
     fc().close();
+    // The window manager hands the focus on after the panel goes; let it finish.
+    ASSERT_TRUE(processEventsUntil([&] { return !panelWidget->isActiveWindow(); }));
+    QElapsedTimer settleTime;
+    settleTime.start();
+    processEventsUntil([&] { return settleTime.elapsed() > 200; });
   }
   QApplication::setPalette(original);
 }

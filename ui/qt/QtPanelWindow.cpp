@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QWidget>
+#include <QWindow>
 
 #include "ui/qt/QtFindBar.h"
 #include "ui/qt/QtScreenSpace.h"
@@ -41,16 +42,20 @@ class QtPanelWindow::Surface final : public QWidget {
                              std::max(0, height() - QtFindBar::kHeight - kListSpacing));
   }
 
-  bool event(QEvent* event) override {
+  // Sees the native window's events before any widget does.
+  bool eventFilter(QObject* watched, QEvent* event) override {
     // The window manager does not focus a window it does not manage: a click does it here.
-    if (event->type() == QEvent::MouseButtonPress && !isActiveWindow()) activateWindow();
-    return QWidget::event(event);
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress && !isActiveWindow())
+      activateWindow();
+    return QWidget::eventFilter(watched, event);
   }
 };
 
 QtPanelWindow::QtPanelWindow(FindController& controller, Localization& localization)
     : surface_(std::make_unique<Surface>(controller, localization)) {
   setFrame(Rect(0, 0, FindPanel::kWidth, FindPanel::kBarHeight));
+  surface_->winId();  // makes the native window, so that its events can be watched
+  surface_->windowHandle()->installEventFilter(surface_.get());
 }
 
 QtPanelWindow::~QtPanelWindow() = default;
