@@ -6,10 +6,12 @@
 #include <QScreen>
 #include <cstdlib>
 
+#include "backends/linux/X11Screens.h"
 #include "tests/ui/QtPanelFixture.h"
 #include "ui/qt/QtFindBar.h"
 
 // Xlib's macros (Bool, Status, CursorShape) break Qt headers included after it.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -92,6 +94,37 @@ TEST_F(QtFindPanelX11Test, TakesTheKeyboardAtOnceUndecoratedAtTheBottomCentre) {
   QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_EQ(panelWidget->geometry(),
             QRect((screen.width() - 510) / 2, screen.height() - 60 - 48, 510, 48));
+}
+
+// A dock along the bottom takes 40 pixels from the work area: the panel sits 60 above the dock.
+TEST_F(QtFindPanelX11Test, SitsAboveADockOnTheWorkArea) {
+  Window root = DefaultRootWindow(display_);
+  Window dock = XCreateSimpleWindow(display_, root, 0, 1040, 1920, 40, 0, 0, 0x303030);
+  Atom type = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
+  Atom dockType = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(display_, dock, type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&dockType), 1);
+  long strut[12] = {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 1919};
+  XChangeProperty(display_, dock, XInternAtom(display_, "_NET_WM_STRUT_PARTIAL", False),
+                  XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(strut), 12);
+  XMapWindow(display_, dock);
+  XSync(display_, False);
+
+  auto x11Screens =
+      std::make_unique<linux_backend::X11Screens>(linux_backend::X11Connection::open());
+  ASSERT_TRUE(processEventsUntil([&] {
+    auto list = x11Screens->screens();
+    return !list.empty() && list[0].visibleFrame.minY() == 40;
+  }));
+  panelScreens = x11Screens.get();
+  focusOtherWindow();
+  QCursor::setPos(300, 300);
+  open();
+  EXPECT_EQ(window().widget()->geometry().bottom() + 1, 1080 - 40 - 60);
+  EXPECT_EQ(QGuiApplication::primaryScreen()->availableGeometry().height(), 1040);
+  controller.reset();  // the panel goes before the screens it reads
+  XDestroyWindow(display_, dock);
+  XSync(display_, False);
 }
 
 TEST_F(QtFindPanelX11Test, RaiseKeepsThePanelAboveTheOverlayWithTheFocus) {
