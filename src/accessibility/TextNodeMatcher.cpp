@@ -40,12 +40,15 @@ Match hit(const AXNode& node, Rect rect, bool isOffscreen, bool isPrecise) {
   return m;
 }
 
-std::optional<Rect> preciseBounds(Accessibility& ax, const AXNode& node, const std::string& value,
-                                  TextRange range) {
+AXRange utf16Range(const std::string& value, TextRange range) {
   auto location = static_cast<std::int64_t>(utf16Length(value, range.begin));
   auto length = static_cast<std::int64_t>(utf16Length(value, range.end)) - location;
-  auto answer = ax.copyParameterizedAttribute(node.element, kAXBoundsForRangeParameterizedAttribute,
-                                              AXRange{location, length});
+  return AXRange{location, length};
+}
+
+std::optional<Rect> preciseBounds(Accessibility& ax, const AXNode& node, const AXRange& range) {
+  auto answer =
+      ax.copyParameterizedAttribute(node.element, kAXBoundsForRangeParameterizedAttribute, range);
   auto* r = answer.rect();
   if (!r || !(r->size.width > 1) || !(r->size.height > 1)) return std::nullopt;
   return *r;
@@ -70,10 +73,12 @@ std::vector<Match> matchTextNodes(Accessibility& ax, const FoldedQuery& query,
            occurrences(query, *node.value, node.foldedValue, kMaxOccurrencesPerValue)) {
         if (offscreen) {
           result.push_back(hit(node, node.frame, true, false));
-        } else if (auto bounds = preciseBounds(ax, node, *node.value, range)) {
+        } else if (AXRange characters = utf16Range(*node.value, range);
+                   auto bounds = preciseBounds(ax, node, characters)) {
           // A long text scrolled inside a visible view reports its hidden lines where they would
           // lie; such a box is scrolled away, though still precise for ordering and revealing.
           result.push_back(hit(node, *bounds, !visible.contains(bounds->center()), true));
+          result.back().textRange = characters;
         } else {
           result.push_back(hit(node, node.frame, false, false));
         }

@@ -32,6 +32,7 @@ inline constexpr const char* kAXContentSizeAttribute = "AXContentSize";
 inline constexpr const char* kAXRowsAttribute = "AXRows";
 inline constexpr const char* kAXSelectedRowsAttribute = "AXSelectedRows";
 inline constexpr const char* kAXDisclosingAttribute = "AXDisclosing";
+inline constexpr const char* kAXSelectedTextRangeAttribute = "AXSelectedTextRange";
 inline constexpr const char* kAXManualAccessibilityAttribute = "AXManualAccessibility";
 inline constexpr const char* kAXEnhancedUserInterfaceAttribute = "AXEnhancedUserInterface";
 inline constexpr const char* kAXBoundsForRangeParameterizedAttribute = "AXBoundsForRange";

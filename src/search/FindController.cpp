@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "runtime/MainThread.h"
+#include "text/CharacterScanner.h"
 
 namespace tarvolen {
 
@@ -18,64 +19,22 @@ std::once_flag sharedOnce;
 // Never destroyed: the controller lives until the process ends.
 std::atomic<FindController*> sharedInstance{nullptr};
 
-// Decodes UTF-8 into scalars; a malformed byte stands for itself as U+FFFD.
-std::vector<char32_t> scalars(const std::string& text) {
-  std::vector<char32_t> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto b = static_cast<unsigned char>(text[i]);
-    int length = b < 0x80           ? 1
-                 : (b >> 5) == 0x6  ? 2
-                 : (b >> 4) == 0xE  ? 3
-                 : (b >> 3) == 0x1E ? 4
-                                    : 0;
-    char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = length > 0 && i + length <= text.size();
-    for (int k = 1; ok && k < length; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    out.push_back(c);
-    i += length;
-  }
-  return out;
-}
-
-void appendUTF8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 bool isControl(char32_t c) {
   auto type = u_charType(static_cast<UChar32>(c));
   return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
 }
 
 // Arrow and function keys arrive as scalars from U+F700 up; they are not text.
+// Malformed bytes are not text either.
 std::string typedText(const std::optional<std::string>& characters) {
   std::string kept;
   if (!characters) return kept;
-  for (char32_t c : scalars(*characters))
-    if (c < 0xF700 && !isControl(c)) appendUTF8(kept, c);
+  const std::string& text = *characters;
+  for (std::size_t i = 0; i < text.size();) {
+    DecodedCodePoint c = decodeUtf8(text, i);
+    if (c.valid && c.codePoint < 0xF700 && !isControl(c.codePoint)) kept.append(text, i, c.length);
+    i += c.length;
+  }
   return kept;
 }
 
@@ -108,6 +67,7 @@ FindController::FindController(Dependencies deps)
 FindController::~FindController() {
   if (searchWork_) searchWork_->cancel();
   if (scrollSettleWork_) scrollSettleWork_->cancel();
+  if (refreshWork_) refreshWork_->cancel();
   if (scrollMonitor_) eventMonitors_.removeMonitor(*scrollMonitor_);
 }
 
@@ -184,6 +144,9 @@ void FindController::open() {
   ocrLines_ = std::make_shared<const std::vector<OCRLine>>();
   axTakenAt_ = distantPast;
   ocrTakenAt_ = distantPast;
+  // A scroll of an earlier session would keep this one's boxes hidden until its recognition ends.
+  lastScrollAt_ = distantPast;
+  if (scrollSettleWork_) scrollSettleWork_->cancel();
 
   // Our own settings window in front: keep the application remembered before it.
   auto front = workspace_.frontmostApplication();
@@ -206,6 +169,9 @@ void FindController::open() {
 void FindController::close() {
   ++session_;
   isOpen_.set(false);
+  // A scan asked for in this session is not owed to the next one.
+  scanRequested_ = false;
+  if (refreshWork_) refreshWork_->cancel();
   panel().orderOut();
   keyCatcher().stop();
   AccessibilityReader& reader = reader_;

@@ -45,7 +45,8 @@ struct SearchContext {
   std::shared_ptr<const std::vector<OCRLine>> ocrLines;
   bool wantsSuggestions = true;
   std::int64_t session = 0;
-  std::optional<AXElement> anchor;
+  // The hit to keep current: the one being revealed, else the current hit if it has an element.
+  std::optional<Match> anchor;
   std::optional<Match> previousCurrent;
   TimePoint snapshotTime = distantPast;
 };
@@ -56,7 +57,7 @@ struct SearchResult {
   FoldedQuery folded;
   std::vector<SettingsEntry> suggestions;
   std::vector<Match> ordered;
-  std::optional<AXElement> anchor;
+  std::optional<Match> anchor;
   std::optional<Match> previousCurrent;
   TimePoint snapshotTime = distantPast;
 };
@@ -143,7 +144,7 @@ class FindController final : public ObservableObject {
                                          const std::vector<Match>& ocr);
   static std::vector<Match> orderMatches(const std::vector<Match>& hits);
   void applySearchResult(const SearchResult& result);
-  void applyMatches(std::vector<Match> hits, const std::optional<AXElement>& anchor,
+  void applyMatches(std::vector<Match> hits, const std::optional<Match>& anchor,
                     const std::optional<Match>& previousCurrent, TimePoint snapshotTime);
 
   // Scanning.
@@ -181,7 +182,9 @@ class FindController final : public ObservableObject {
   bool scanInFlight() const { return scanInFlight_; }
   bool scanRequested() const { return scanRequested_; }
   bool replaceQueryOnType() const { return replaceQueryOnType_; }
-  const std::optional<AXElement>& keepElement() const { return keepElement_; }
+  std::optional<AXElement> keepElement() const {
+    return keepHit_ ? keepHit_->element : std::nullopt;
+  }
   const std::optional<RunningApplication>& previousApp() const { return previousApp_; }
   const std::optional<TimePoint>& settingsFocusDeadline() const { return settingsFocusDeadline_; }
   const std::optional<std::string>& followUpQuery() const { return followUpQuery_; }
@@ -242,10 +245,13 @@ class FindController final : public ObservableObject {
   TimePoint axTakenAt_ = distantPast;
   TimePoint ocrTakenAt_ = distantPast;
   std::shared_ptr<WorkItem> scrollSettleWork_;
+  // The periodic rescan's next step; every scan replaces it, so a session has one refresh chain.
+  std::shared_ptr<WorkItem> refreshWork_;
   std::int64_t session_ = 0;
   bool scanInFlight_ = false;
   bool scanRequested_ = false;
-  std::optional<AXElement> keepElement_;
+  // The off-screen hit being revealed; keepElement is its element.
+  std::optional<Match> keepHit_;
   std::optional<RunningApplication> previousApp_;
   std::optional<TimePoint> settingsFocusDeadline_;
   std::optional<std::string> followUpQuery_;

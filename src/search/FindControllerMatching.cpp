@@ -1,5 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <tuple>
+#include <unordered_map>
 
 #include "search/FindController.h"
 
@@ -26,6 +30,48 @@ bool isOrderedByPosition(const Match& m) {
          (m.rect.width() > smallestOrderedBox && m.rect.height() > smallestOrderedBox);
 }
 
+// A number that is not one sorts after every other.
+double sortable(double v) { return std::isnan(v) ? std::numeric_limits<double>::infinity() : v; }
+
+// Top, then left, then every other field, so that hits sort the same whatever order they came in.
+bool isAboveOrBefore(const Match& a, const Match& b) {
+  auto key = [](const Match& m) {
+    return std::make_tuple(sortable(m.rect.minY()), sortable(m.rect.minX()),
+                           sortable(m.rect.height()), sortable(m.rect.width()), m.source,
+                           m.pid.value_or(0), m.element ? m.element->hash() : 0, m.occurrence);
+  };
+  return key(a) < key(b);
+}
+
+// Numbers the hits of each element in the order the reader found them, which is text order.
+void numberOccurrences(std::vector<Match>& hits) {
+  std::unordered_map<AXElement, std::size_t, AXElementHash> counts;
+  for (auto& m : hits)
+    if (m.element) m.occurrence = counts[*m.element]++;
+  for (auto& m : hits)
+    if (m.element) m.occurrenceCount = counts[*m.element];
+}
+
+// The anchor's occurrence among the hits of its element; when the element's text changed (another
+// count), the occurrence nearest to where the anchor was.
+std::optional<std::size_t> sameOccurrence(const std::vector<Match>& hits, const Match& anchor) {
+  std::optional<std::size_t> nearest;
+  double nearestDistance = 0;
+  Point was = anchor.rect.center();
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const Match& m = hits[i];
+    if (!m.element || *m.element != *anchor.element) continue;
+    if (m.occurrence == anchor.occurrence && m.occurrenceCount == anchor.occurrenceCount) return i;
+    Point c = m.rect.center();
+    double distance = std::hypot(c.x - was.x, c.y - was.y);
+    if (!nearest || distance < nearestDistance) {
+      nearest = i;
+      nearestDistance = distance;
+    }
+  }
+  return nearest;
+}
+
 }  // namespace
 
 void FindController::performSearch() {
@@ -47,10 +93,10 @@ void FindController::performSearch() {
   context.session = session_;
   const auto& index = currentIndex();
   if (index && *index < matches().size()) context.previousCurrent = matches()[*index];
-  if (keepElement_)
-    context.anchor = keepElement_;
+  if (keepHit_)
+    context.anchor = keepHit_;
   else if (context.previousCurrent && context.previousCurrent->element)
-    context.anchor = context.previousCurrent->element;
+    context.anchor = context.previousCurrent;
   context.snapshotTime = std::min(axTakenAt_, ocrTakenAt_);
 
   AccessibilityReader& reader = reader_;
@@ -75,7 +121,9 @@ SearchResult FindController::computeMatches(const SearchContext& context,
   const auto& nodes = context.axNodes ? *context.axNodes : noNodes;
   const auto& lines = context.ocrLines ? *context.ocrLines : noLines;
 
-  auto ax = dropHiddenHits(reader.matchTextNodes(context.folded, nodes), context.windows);
+  auto ax = reader.matchTextNodes(context.folded, nodes);
+  numberOccurrences(ax);
+  ax = dropHiddenHits(ax, context.windows);
   auto ocr = screenReader.matchOCRLines(context.folded, lines);
 
   SearchResult result;
@@ -97,7 +145,9 @@ std::vector<Match> FindController::dropHiddenHits(const std::vector<Match>& hits
     const VisibleWindow* covering = nullptr;
     if (hit.isOffscreen) {
       // Scrolled-away text is only listed for the window the user is looking at.
-      if (!windows.empty()) covering = &windows.front();
+      auto front = std::find_if(windows.begin(), windows.end(),
+                                [](const VisibleWindow& w) { return w.isOrdinary(); });
+      if (front != windows.end()) covering = &*front;
     } else {
       Point centre = hit.rect.center();
       auto it = std::find_if(windows.begin(), windows.end(),
@@ -148,16 +198,32 @@ std::vector<Match> FindController::mergeMatches(const std::vector<Match>& ax,
 }
 
 std::vector<Match> FindController::orderMatches(const std::vector<Match>& hits) {
-  std::vector<Match> placed;
-  std::vector<Match> unplaced;
-  for (const auto& m : hits) (isOrderedByPosition(m) ? placed : unplaced).push_back(m);
-  std::stable_sort(placed.begin(), placed.end(), [](const Match& a, const Match& b) {
-    double ay = a.rect.minY(), by = b.rect.minY();
-    if (std::abs(ay - by) > rowTolerance) return ay < by;
-    return a.rect.minX() < b.rect.minX();
-  });
-  placed.insert(placed.end(), unplaced.begin(), unplaced.end());
-  return placed;
+  std::vector<const Match*> placed;
+  std::vector<const Match*> unplaced;
+  for (const auto& m : hits) (isOrderedByPosition(m) ? placed : unplaced).push_back(&m);
+
+  // Rows are cut from the top down, each spanning the tolerance below its first top, so a run of
+  // slightly staggered boxes cannot chain into one row and the result does not depend on the
+  // order the hits came in.
+  std::sort(placed.begin(), placed.end(),
+            [](const Match* a, const Match* b) { return isAboveOrBefore(*a, *b); });
+  auto rowBegin = placed.begin();
+  while (rowBegin != placed.end()) {
+    double top = sortable((*rowBegin)->rect.minY());
+    auto rowEnd = std::find_if(std::next(rowBegin), placed.end(), [&](const Match* m) {
+      return !(sortable(m->rect.minY()) - top <= rowTolerance);
+    });
+    std::stable_sort(rowBegin, rowEnd, [](const Match* a, const Match* b) {
+      return sortable(a->rect.minX()) < sortable(b->rect.minX());
+    });
+    rowBegin = rowEnd;
+  }
+
+  std::vector<Match> ordered;
+  ordered.reserve(hits.size());
+  for (const Match* m : placed) ordered.push_back(*m);
+  for (const Match* m : unplaced) ordered.push_back(*m);
+  return ordered;
 }
 
 void FindController::applySearchResult(const SearchResult& result) {
@@ -177,18 +243,14 @@ void FindController::applySearchResult(const SearchResult& result) {
   applyMatches(result.ordered, result.anchor, result.previousCurrent, result.snapshotTime);
 }
 
-void FindController::applyMatches(std::vector<Match> hits, const std::optional<AXElement>& anchor,
+void FindController::applyMatches(std::vector<Match> hits, const std::optional<Match>& anchor,
                                   const std::optional<Match>& previousCurrent,
                                   TimePoint snapshotTime) {
   matches_.set(std::move(hits));
   const auto& list = matches();
 
   std::optional<std::size_t> chosen;
-  if (anchor) {
-    auto it = std::find_if(list.begin(), list.end(),
-                           [&](const Match& m) { return m.element && *m.element == *anchor; });
-    if (it != list.end()) chosen = static_cast<std::size_t>(it - list.begin());
-  }
+  if (anchor && anchor->element) chosen = sameOccurrence(list, *anchor);
   if (!chosen && previousCurrent) {
     Point was = previousCurrent->rect.center();
     auto it = std::find_if(list.begin(), list.end(), [&](const Match& m) {
@@ -198,7 +260,7 @@ void FindController::applyMatches(std::vector<Match> hits, const std::optional<A
     if (it != list.end()) chosen = static_cast<std::size_t>(it - list.begin());
   }
   if (chosen) {
-    keepElement_.reset();
+    keepHit_.reset();
   } else if (!list.empty()) {
     auto it = std::find_if(list.begin(), list.end(), [](const Match& m) { return !m.isOffscreen; });
     chosen = it != list.end() ? static_cast<std::size_t>(it - list.begin()) : 0;

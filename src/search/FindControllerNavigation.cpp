@@ -22,13 +22,19 @@ void FindController::selectMatch(std::size_t index) {
   if (!m.isOffscreen || !m.element) return;
 
   // Stays current across the rescan that finds it at its new place.
-  keepElement_ = m.element;
+  keepHit_ = m;
   AXElement element = *m.element;
+  std::optional<AXRange> range = m.textRange;
+  Accessibility& ax = accessibility_;
   AccessibilityReader& reader = reader_;
   DispatchQueue& main = mainQueue();
   Liveness weak = liveness();
-  worker_->async([this, weak, element, &reader, &main] {
-    reader.scrollIntoView(element);
+  worker_->async([this, weak, element, range, &ax, &reader, &main] {
+    // Lines scrolled away inside a visible text view: selecting them makes the view scroll, which
+    // the view itself may not do when asked to scroll its element (GTK).
+    if (!range || ax.setAttribute(element, kAXSelectedTextRangeAttribute, AXValue(*range)) !=
+                      AXError::success)
+      reader.scrollIntoView(element);
     main.async([this, weak] {
       if (!weak.expired() && isOpen()) requestScan();
     });

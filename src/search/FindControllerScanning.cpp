@@ -36,12 +36,17 @@ void FindController::requestScan() {
 
 void FindController::startScan() {
   scanInFlight_ = true;
+  // A scan started by a scroll, a reveal or the return from settings takes the pending refresh's
+  // place; its own end schedules the next.
+  if (refreshWork_) refreshWork_->cancel();
   std::int64_t token = session_;
   TimePoint startTime = now();
   auto windows = listVisibleWindows(windowServer_, workspace_.ownProcessIdentifier());
   std::vector<ProcessID> pids;
+  // Raised windows (panels, menus, always-on-top windows) are not walked; they only cover.
   for (const auto& w : windows)
-    if (std::find(pids.begin(), pids.end(), w.pid) == pids.end()) pids.push_back(w.pid);
+    if (w.isOrdinary() && std::find(pids.begin(), pids.end(), w.pid) == pids.end())
+      pids.push_back(w.pid);
 
   auto collector = std::make_shared<NodeCollector>();
   auto walks = std::make_shared<DispatchGroup>();
@@ -122,9 +127,10 @@ void FindController::scanFinished(std::int64_t token) {
     return;
   }
   Liveness weak = liveness();
-  mainQueue().asyncAfter(refreshInterval_, [this, weak, token] {
+  refreshWork_ = WorkItem::make([this, weak, token] {
     if (!weak.expired()) refreshTick(token);
   });
+  mainQueue().asyncAfter(refreshInterval_, refreshWork_);
 }
 
 void FindController::refreshTick(std::int64_t token) {

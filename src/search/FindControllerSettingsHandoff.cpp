@@ -76,7 +76,7 @@ std::optional<RunningApplication> FindController::settingsApplication() {
 bool FindController::isSettingsWindowShown(const RunningApplication& app) {
   auto windows = listVisibleWindows(windowServer_, workspace_.ownProcessIdentifier());
   return std::any_of(windows.begin(), windows.end(),
-                     [&](const VisibleWindow& w) { return w.pid == app.pid; });
+                     [&](const VisibleWindow& w) { return w.isOrdinary() && w.pid == app.pid; });
 }
 
 void FindController::checkSettingsWindow(std::int64_t token, double elapsed) {

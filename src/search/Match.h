@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "geometry/Geometry.h"
@@ -19,6 +20,12 @@ struct Match {
   std::optional<Rect> windowFrame;
   bool isOffscreen = false;
   bool isPrecise = false;
+  // Place among the hits of the same element, in text order, and how many that element has, so
+  // that a rescan finds the same occurrence again.
+  std::size_t occurrence = 0;
+  std::size_t occurrenceCount = 1;
+  // The matched characters in the element's value (UTF-16), where they were boxed exactly.
+  std::optional<AXRange> textRange;
 
   bool operator==(const Match&) const = default;
 };

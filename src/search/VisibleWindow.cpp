@@ -56,8 +56,9 @@ std::optional<VisibleWindow> accept(const WindowDescription& window, ProcessID o
 
   auto layerField = field(window, kCGWindowLayer);
   if (!layerField) return std::nullopt;
+  // Windows beneath the ordinary ones (the desktop) neither hold text to walk nor cover any.
   auto layer = integer(*layerField);
-  if (!layer || *layer != 0) return std::nullopt;
+  if (!layer || *layer < 0) return std::nullopt;
 
   if (auto alphaField = field(window, kCGWindowAlpha)) {
     auto alpha = number(*alphaField);
@@ -69,7 +70,7 @@ std::optional<VisibleWindow> accept(const WindowDescription& window, ProcessID o
   auto frame = rectangle(*boundsField);
   if (!frame || !(frame->width() > 40) || !(frame->height() > 40)) return std::nullopt;
 
-  return VisibleWindow{static_cast<ProcessID>(*owner), *frame};
+  return VisibleWindow{static_cast<ProcessID>(*owner), *frame, *layer};
 }
 
 }  // namespace

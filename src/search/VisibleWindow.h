@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "geometry/Geometry.h"
@@ -13,10 +14,16 @@ class WindowServer;
 struct VisibleWindow {
   ProcessID pid = 0;
   Rect frame;
+  // 0 for an ordinary application window; above 0 for windows kept over them (always on top,
+  // panels and docks, menus, notifications), which only cover what lies beneath.
+  std::int64_t layer = 0;
   bool operator==(const VisibleWindow&) const = default;
+
+  bool isOrdinary() const { return layer == 0; }
 };
 
-// On-screen application windows of other processes, frontmost first.
+// On-screen windows of other processes that are ordinary or raised over the ordinary ones,
+// frontmost first.
 std::vector<VisibleWindow> listVisibleWindows(WindowServer& server, ProcessID ownPid);
 
 }  // namespace tarvolen

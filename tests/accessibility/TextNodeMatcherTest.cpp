@@ -62,6 +62,7 @@ TEST_F(TextNodeMatcherTest, BoxesEachOccurrenceWithTheReportedBounds) {
   // Both unanswered occurrences get the frame; only one of the identical boxes is kept.
   EXPECT_EQ(hits[2].rect, kFrame);
   EXPECT_FALSE(hits[2].isPrecise);
+  EXPECT_EQ(hits[2].textRange, std::nullopt);
   for (auto& h : hits) {
     EXPECT_EQ(h.source, Match::Source::accessibility);
     EXPECT_EQ(h.pid, 42);
@@ -76,10 +77,13 @@ TEST_F(TextNodeMatcherTest, BoxesEachOccurrenceWithTheReportedBounds) {
 TEST_F(TextNodeMatcherTest, SendsRangesInUtf16UnitsOfTheValue) {
   auto& e = element().boundsForRange(boxAt);
   // Two characters outside the Basic Multilingual Plane, one decomposed é (two code points).
-  match("çay", {node(e, "😀𝔸 e\u0301 Çay")});
+  auto hits = match("çay", {node(e, "😀𝔸 e\u0301 Çay")});
   ASSERT_EQ(ax.reads().size(), 1u);
   EXPECT_EQ(ax.reads()[0].parameter, AXValue(AXRange{8, 3}));
   EXPECT_EQ(ax.reads()[0].attributes, (std::vector<std::string>{"AXBoundsForRange"}));
+  // The hit keeps the range, so that revealing it can select those characters.
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].textRange, (AXRange{8, 3}));
 }
 
 TEST_F(TextNodeMatcherTest, BoxesAtMostFiftyOccurrencesOfOneValue) {

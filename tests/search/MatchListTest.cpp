@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "search/FindController.h"
 #include "tests/search/SearchFixture.h"
 
@@ -20,6 +24,32 @@ TEST(OrderMatchesTest, ReadingOrderWithRowTolerance) {
             rects({leftThreeLower, right}));
   EXPECT_EQ(rects(FindController::orderMatches({leftFiveLower, right})),
             rects({right, leftFiveLower}));
+}
+
+TEST(OrderMatchesTest, SameOrderWhateverOrderTheHitsCameIn) {
+  // Tops 100, 103, 106, 109, each within 4 points of the next, right to left: two rows, not one.
+  std::vector<Match> hits = {
+      ocrHit(Rect(40, 100, 30, 10)),         ocrHit(Rect(30, 103, 30, 10)),
+      ocrHit(Rect(20, 106, 30, 10)),         ocrHit(Rect(10, 109, 30, 10)),
+      axHit(Rect(10, 109, 30, 10), 1),        // the same box from the other source
+      ocrHit(Rect(0, std::nan(""), 30, 10)),  // a top that is not a number
+  };
+  auto names = [](const std::vector<Match>& list) {
+    std::vector<std::string> out;
+    for (const auto& m : list)
+      out.push_back((m.source == Match::Source::ocr ? "ocr " : "ax ") +
+                    std::to_string(static_cast<int>(m.rect.origin.x)) + "," +
+                    (std::isnan(m.rect.origin.y) ? "nan" : std::to_string(int(m.rect.origin.y))));
+    return out;
+  };
+  const std::vector<std::string> expected = {"ocr 30,103", "ocr 40,100", "ax 10,109",
+                                             "ocr 10,109", "ocr 20,106", "ocr 0,nan"};
+  std::vector<int> order = {0, 1, 2, 3, 4, 5};
+  do {
+    std::vector<Match> shuffled;
+    for (int i : order) shuffled.push_back(hits[i]);
+    ASSERT_EQ(names(FindController::orderMatches(shuffled)), expected);
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST(OrderMatchesTest, DegenerateOffscreenBoxesGoLastInTheirOrder) {
@@ -98,6 +128,26 @@ TEST(DropHiddenHitsTest, WindowRules) {
   EXPECT_EQ(FindController::dropHiddenHits({noPid, noWindowFrame}, windows).size(), 1u);
   EXPECT_TRUE(
       FindController::dropHiddenHits({axHit(Rect(10, 3000, 5, 5), 3, false, true)}, {}).empty());
+}
+
+TEST(DropHiddenHitsTest, RaisedWindowsCoverWhatLiesBeneath) {
+  const Rect editor(0, 0, 1000, 800);
+  const Rect panel(0, 700, 1000, 100);  // a dock along the bottom of the editor
+  std::vector<VisibleWindow> windows = {{300, panel, 20}, {100, editor}};
+  struct Case {
+    const char* name;
+    Match hit;
+    bool kept;
+  } cases[] = {
+      {"under the dock", axHit(Rect(10, 720, 50, 20), 1, true, false, 100, editor), false},
+      {"above the dock", axHit(Rect(10, 600, 50, 20), 1, true, false, 100, editor), true},
+      {"in the dock itself", axHit(Rect(10, 720, 50, 20), 2, true, false, 300, panel), true},
+      {"off screen in the frontmost ordinary window",
+       axHit(Rect(10, 3000, 50, 20), 1, false, true, 100, editor), true},
+      {"off screen in the dock", axHit(Rect(10, 3000, 50, 20), 2, false, true, 300, panel), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindController::dropHiddenHits({c.hit}, windows).size(), c.kept ? 1u : 0u) << c.name;
 }
 
 }  // namespace

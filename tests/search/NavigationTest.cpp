@@ -55,11 +55,67 @@ TEST_F(NavigationTest, OffscreenHitIsScrolledIntoViewAndStaysCurrentAtItsNewPlac
   runtime.runUntilIdle();
   ASSERT_EQ(reader.scrolled.size(), 1u);
   EXPECT_EQ(reader.scrolled[0], element(2));
+  EXPECT_TRUE(accessibility.writes.empty());  // no characters to select
   EXPECT_EQ(reader.walks.size(), walks + 1);  // the rescan
   EXPECT_EQ(fc().currentIndex(), 2u);
   EXPECT_EQ(fc().keepElement(), std::nullopt);
   EXPECT_EQ(overlay->updates.back().currentIndex, 2u);
   EXPECT_EQ(overlay->updates.back().matches[2].rect, Rect(10, 400, 20, 10));
+}
+
+TEST_F(NavigationTest, HitScrolledAwayInsideAVisibleTextViewIsRevealedBySelectingIt) {
+  // One text view (element 2) with a line on screen and two scrolled away below.
+  auto view = [](double shift) {
+    std::vector<Match> hits;
+    for (double top : {50.0, 2000.0, 3000.0}) {
+      Match m = axHit(Rect(10, top - shift, 20, 10), 2, true, top - shift > 800);
+      m.textRange = AXRange{static_cast<std::int64_t>(top), 2};
+      hits.push_back(m);
+    }
+    return hits;
+  };
+  struct Case {
+    const char* name;
+    AXError selecting;
+    double shift;  // how far the view scrolls
+    double currentTop;
+    bool isOffscreen;
+    std::size_t scrolledElements;
+  } cases[] = {
+      {"the view scrolls to the selection", AXError::success, 1700, 300, false, 0},
+      {"selecting is refused and the view cannot scroll", AXError::attributeUnsupported, 0, 2000,
+       true, 1},
+  };
+  for (const auto& c : cases) {
+    show(view(0));
+    reader.scrolled.clear();
+    accessibility.writes.clear();
+    accessibility.writeResult = c.selecting;
+    accessibility.onWrite = [&] {
+      if (c.selecting == AXError::success) answer("ab", view(c.shift));
+    };
+    auto walks = reader.walks.size();
+    fc().selectMatch(0);
+    fc().step(+1);
+    ASSERT_EQ(fc().currentIndex(), 1u) << c.name;
+    runtime.runUntilIdle();  // the reveal, then the rescan
+
+    ASSERT_EQ(accessibility.writes.size(), 1u) << c.name;
+    EXPECT_EQ(accessibility.writes[0].element, element(2));
+    EXPECT_EQ(accessibility.writes[0].attribute, "AXSelectedTextRange");
+    EXPECT_EQ(accessibility.writes[0].value, AXValue(AXRange{2000, 2}));
+    EXPECT_EQ(reader.scrolled.size(), c.scrolledElements) << c.name;
+    ASSERT_TRUE(fc().currentIndex()) << c.name;
+    const Match& current = fc().matches()[*fc().currentIndex()];
+    EXPECT_EQ(current.rect.minY(), c.currentTop) << c.name;
+    EXPECT_EQ(current.isOffscreen, c.isOffscreen) << c.name;
+    EXPECT_EQ(overlay->updates.back().currentIndex, fc().currentIndex()) << c.name;
+    finishScan();
+    runtime.advance(0.7);  // and so does the next refresh
+    EXPECT_EQ(reader.walks.size(), walks + 2) << c.name;
+    EXPECT_EQ(fc().matches()[*fc().currentIndex()].rect.minY(), c.currentTop) << c.name;
+    finishScan();
+  }
 }
 
 TEST_F(NavigationTest, OnscreenAndElementlessHitsAreOnlyMadeCurrent) {

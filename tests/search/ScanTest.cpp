@@ -178,6 +178,71 @@ TEST_F(ScanTest, OverlayWaitsForAPassOverTextCapturedAfterTheScroll) {
   EXPECT_TRUE(overlay->visible);
 }
 
+TEST_F(ScanTest, ScansStartedOutsideTheRefreshKeepOneChain) {
+  screenReader.immediateLines = std::vector<OCRLine>{};
+  fc().open();
+  runtime.runUntilIdle();  // the refresh is due at 0.6
+  runtime.advance(0.1);
+  monitors.scroll();
+  runtime.advance(0.3);  // the settled rescan at 0.4
+  runtime.advance(0.1);
+  fc().requestScan();  // as the end of a reveal or the return from settings does, at 0.5
+  runtime.runUntilIdle();
+  ASSERT_EQ(screenReader.recognitions, 3);
+  runtime.advance(0.59);
+  EXPECT_EQ(screenReader.recognitions, 3);
+  runtime.advance(0.02);
+  EXPECT_EQ(screenReader.recognitions, 4);
+  runtime.advance(3.0);  // one scan every 0.6 s, as from a single chain
+  EXPECT_EQ(screenReader.recognitions, 9);
+}
+
+TEST_F(ScanTest, ScanRequestOfAClosedSessionIsNotCarriedIntoTheNext) {
+  fc().open();
+  runtime.runUntilIdle();
+  fc().requestScan();
+  ASSERT_TRUE(fc().scanRequested());
+  fc().close();
+  finishScan();
+  EXPECT_EQ(screenReader.recognitions, 1);
+  fc().open();
+  finishScan();
+  EXPECT_EQ(screenReader.recognitions, 2);
+  EXPECT_FALSE(fc().scanInFlight());  // the next one waits for the refresh pause
+  runtime.advance(0.61);
+  EXPECT_EQ(screenReader.recognitions, 3);
+}
+
+TEST_F(ScanTest, ANewSessionDrawsWithoutWaitingOutAnEarlierScroll) {
+  answer("ab", {axHit(Rect(10, 10, 20, 10), 1)});
+  fc().setQuery("ab");
+  fc().open();
+  finishScan();
+  monitors.scroll();
+  fc().close();
+  runtime.advance(5);
+
+  fc().open();
+  runtime.runUntilIdle();  // walked; recognition still out
+  ASSERT_EQ(screenReader.waitingCount(), 1u);
+  EXPECT_TRUE(overlay->visible);
+  EXPECT_EQ(overlay->updates.back().matches.size(), 1u);
+}
+
+TEST_F(ScanTest, AnAlwaysOnTopWindowCoversTheTextBeneathAndIsNotWalked) {
+  const Rect floating(600, 0, 300, 300);
+  windowServer.setWindows({fake::FakeWindowServer::window(300, floating, 3),
+                           fake::FakeWindowServer::window(kEditorPid, kEditorWindow)});
+  answer("ab", {axHit(Rect(10, 10, 20, 10), 1), axHit(Rect(650, 100, 20, 10), 2)});
+  fc().setQuery("ab");
+  fc().open();
+  finishScan();
+  EXPECT_EQ(walksOf(300), 0u);
+  EXPECT_EQ(walksOf(kEditorPid), 1u);
+  ASSERT_EQ(fc().matches().size(), 1u);
+  EXPECT_EQ(fc().matches()[0].element, element(1));
+}
+
 TEST_F(ScanTest, SettledScrollAfterCloseDoesNotScan) {
   fc().open();
   finishScan();

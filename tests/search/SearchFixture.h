@@ -41,7 +41,8 @@ class TestElementRef final : public AXElementRef {
 
 inline AXElement element(int id) { return AXElement(std::make_shared<TestElementRef>(id)); }
 
-// Answers "AXPress" with a configured result per element and records the presses; nothing else.
+// Answers "AXPress" with a configured result per element and records the presses, and records
+// attribute writes, answering them with `writeResult`; nothing else.
 class PressRecorder final : public Accessibility {
  public:
   AXElement applicationElement(ProcessID) override { return {}; }
@@ -55,8 +56,11 @@ class PressRecorder final : public Accessibility {
                                      const AXValue&) override {
     return AXError::noValue;
   }
-  AXError setAttribute(const AXElement&, const std::string&, const AXValue&) override {
-    return AXError::failure;
+  AXError setAttribute(const AXElement& e, const std::string& attribute,
+                       const AXValue& value) override {
+    writes.push_back({e, attribute, value});
+    if (onWrite) onWrite();
+    return writeResult;
   }
   AXError performAction(const AXElement& e, const std::string& action) override {
     actions.push_back({e, action});
@@ -68,6 +72,15 @@ class PressRecorder final : public Accessibility {
 
   std::vector<std::pair<AXElement, AXError>> results;
   std::vector<std::pair<AXElement, std::string>> actions;
+
+  struct Write {
+    AXElement element;
+    std::string attribute;
+    AXValue value;
+  };
+  AXError writeResult = AXError::failure;
+  std::function<void()> onWrite;  // runs before the answer, e.g. to move the hits
+  std::vector<Write> writes;
 };
 
 inline constexpr ProcessID kEditorPid = 100;

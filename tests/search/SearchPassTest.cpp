@@ -88,18 +88,43 @@ TEST_F(SearchPassTest, FirstOnScreenHitBecomesCurrent) {
   EXPECT_EQ(fc().currentIndex(), 0u);
 }
 
-TEST_F(SearchPassTest, CurrentHitStaysOnItsElementAcrossPasses) {
-  answer("ab", {axHit(Rect(10, 10, 20, 10), 1), axHit(Rect(10, 50, 20, 10), 2),
-                axHit(Rect(60, 50, 20, 10), 2)});
-  search("ab");
-  fc().selectMatch(2);  // the second occurrence inside element 2
-
-  // Element 2 moved; a new element appears before it.
-  answer("ab", {axHit(Rect(10, 10, 20, 10), 1), axHit(Rect(10, 20, 20, 10), 3),
-                axHit(Rect(10, 150, 20, 10), 2), axHit(Rect(60, 150, 20, 10), 2)});
-  fc().performSearch();
-  runtime.runUntilIdle();
-  EXPECT_EQ(fc().currentIndex(), 2u);  // the first occurrence of element 2
+TEST_F(SearchPassTest, CurrentHitStaysOnItsOccurrenceAcrossPasses) {
+  // An editor: one element for the whole text, occurrences in text order.
+  auto editor = [](std::vector<double> tops) {
+    std::vector<Match> hits = {axHit(Rect(10, 10, 20, 10), 1)};
+    for (double top : tops) hits.push_back(axHit(Rect(10, top, 20, 10), 2));
+    return hits;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Match> next;
+    double currentTop;
+  } cases[] = {
+      {"unchanged", editor({50, 150, 250, 350}), 250},
+      {"the text scrolled up", editor({-70, 30, 130, 230}), 130},
+      {"the element moved, another appeared before it",
+       [&] {
+         auto hits = editor({450, 550, 650, 750});
+         hits.insert(hits.begin() + 1, axHit(Rect(10, 20, 20, 10), 3));
+         return hits;
+       }(),
+       650},
+      {"an occurrence was added above", editor({50, 100, 150, 250, 350}), 250},
+      {"the occurrence was deleted", editor({50, 150, 340}), 340},
+  };
+  for (const auto& c : cases) {
+    answer("ab", editor({50, 150, 250, 350}));
+    search("ab");
+    fc().selectMatch(3);  // the third occurrence in the editor
+    answer("ab", c.next);
+    fc().performSearch();
+    runtime.runUntilIdle();
+    ASSERT_TRUE(fc().currentIndex()) << c.name;
+    const Match& current = fc().matches()[*fc().currentIndex()];
+    EXPECT_EQ(current.element, element(2)) << c.name;
+    EXPECT_EQ(current.rect.minY(), c.currentTop) << c.name;
+    EXPECT_EQ(overlay->updates.back().currentIndex, fc().currentIndex()) << c.name;
+  }
 }
 
 TEST_F(SearchPassTest, CurrentRecognisedHitFollowsASmallMove) {

@@ -146,6 +146,9 @@ TEST_F(EarlyKeyTest, KeysThatAreNotTextAreIgnoredAndKeepReplacing) {
       {"emoji", 40, "\xF0\x9F\x98\x80", 0},     // U+1F600
       {"no characters", 56, "", 0},
       {"control character", 48, "\t", 0},
+      {"encoded surrogate", 0, "\xED\xA0\x80", 0},
+      {"overlong A", 0, "\xC1\x81", 0},
+      {"truncated sequence", 0, "\xC3", 0},
   };
   for (const auto& c : cases) {
     press(c.keyCode, c.characters, c.modifiers);
@@ -156,6 +159,8 @@ TEST_F(EarlyKeyTest, KeysThatAreNotTextAreIgnoredAndKeepReplacing) {
         "\xEF\x9C\x83"
         "f");  // keeps what is text
   EXPECT_EQ(fc().query(), "f");
+  press(4, "\xC5\x9F\xED\xA0\x80");  // ş, then a malformed surrogate
+  EXPECT_EQ(fc().query(), "f\xC5\x9F");
 }
 
 TEST_F(EarlyKeyTest, DeleteEmptiesFirstThenRemovesOneCharacter) {

@@ -35,7 +35,8 @@ TEST(VisibleWindowTest, AcceptanceRules) {
       {"owner as exact number", with(base, kCGWindowOwnerPID, 42.0), true},
       {"owner as fraction", with(base, kCGWindowOwnerPID, 42.5), false},
       {"no layer", without(base, kCGWindowLayer), false},
-      {"floating layer", with(base, kCGWindowLayer, std::int64_t{3}), false},
+      {"floating layer, which covers", with(base, kCGWindowLayer, std::int64_t{3}), true},
+      {"beneath ordinary windows", with(base, kCGWindowLayer, std::int64_t{-1}), false},
       {"layer as text", with(base, kCGWindowLayer, std::string("0")), false},
       {"transparent", with(base, kCGWindowAlpha, 0.0), false},
       {"no alpha", without(base, kCGWindowAlpha), true},
@@ -64,8 +65,10 @@ TEST(VisibleWindowTest, KeepsServerOrderAndAsksForOnScreenWindowsWithoutDesktop)
                      FakeWindowServer::window(9, Rect(5, 5, 100, 100), 25),
                      FakeWindowServer::window(42, Rect(50, 60, 400, 300))});
   auto windows = listVisibleWindows(server, kOwn);
-  EXPECT_EQ(windows,
-            (std::vector<VisibleWindow>{{42, Rect(0, 0, 300, 200)}, {42, Rect(50, 60, 400, 300)}}));
+  EXPECT_EQ(windows, (std::vector<VisibleWindow>{{42, Rect(0, 0, 300, 200)},
+                                                 {9, Rect(5, 5, 100, 100), 25},
+                                                 {42, Rect(50, 60, 400, 300)}}));
+  EXPECT_FALSE(windows[1].isOrdinary());
   ASSERT_EQ(server.requests.size(), 1u);
   EXPECT_EQ(server.requests[0], (FakeWindowServer::Request{17, 0}));
 }
