@@ -2,10 +2,13 @@
 
 #include <QEvent>
 #include <QLineEdit>
+#include <QPainterPath>
+#include <QRegion>
 #include <QWidget>
 #include <QWindow>
 
 #include "ui/qt/QtFindBar.h"
+#include "ui/qt/QtOverlayWindows.h"
 #include "ui/qt/QtScreenSpace.h"
 #include "ui/qt/QtSettingsSuggestions.h"
 
@@ -21,11 +24,13 @@ constexpr int kListSpacing = 8;
 // The top-level widget: the bar along the bottom, the suggestions in the rest.
 class QtPanelWindow::Surface final : public QWidget {
  public:
-  Surface(FindController& controller, Localization& localization)
+  Surface(FindController& controller, Localization& localization,
+          std::function<bool()> hasCompositor)
       : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                              Qt::X11BypassWindowManagerHint),
         bar(new QtFindBar(controller, localization, this)),
-        suggestions(new QtSettingsSuggestions(controller, localization, this)) {
+        suggestions(new QtSettingsSuggestions(controller, localization, this)),
+        hasCompositor(std::move(hasCompositor)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(QStringLiteral("Tarvolen"));
     setFixedWidth(QtFindBar::kWidth);
@@ -34,12 +39,33 @@ class QtPanelWindow::Surface final : public QWidget {
 
   QtFindBar* bar;
   QtSettingsSuggestions* suggestions;
+  std::function<bool()> hasCompositor;
+
+  // Without a compositor the translucent corners would show black: cut the window to the capsule
+  // and the list instead.
+  void applyShape() {
+    if (hasCompositor()) {
+      clearMask();
+      return;
+    }
+    QPainterPath shape;
+    QRectF barRect = bar->geometry();
+    shape.addRoundedRect(barRect, barRect.height() / 2, barRect.height() / 2);
+    if (suggestions->height() > 0)
+      shape.addRoundedRect(QRectF(suggestions->geometry()),
+                           SettingsSuggestionsModel::listCornerRadius,
+                           SettingsSuggestionsModel::listCornerRadius);
+    QRegion region;
+    for (const QPolygonF& polygon : shape.toFillPolygons()) region += QRegion(polygon.toPolygon());
+    setMask(region);
+  }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
     bar->move(0, height() - QtFindBar::kHeight);
     suggestions->setGeometry(0, 0, width(),
                              std::max(0, height() - QtFindBar::kHeight - kListSpacing));
+    applyShape();
   }
 
   // Sees the native window's events before any widget does.
@@ -51,8 +77,9 @@ class QtPanelWindow::Surface final : public QWidget {
   }
 };
 
-QtPanelWindow::QtPanelWindow(FindController& controller, Localization& localization)
-    : surface_(std::make_unique<Surface>(controller, localization)) {
+QtPanelWindow::QtPanelWindow(FindController& controller, Localization& localization,
+                             std::function<bool()> hasCompositor)
+    : surface_(std::make_unique<Surface>(controller, localization, std::move(hasCompositor))) {
   setFrame(Rect(0, 0, FindPanel::kWidth, FindPanel::kBarHeight));
   surface_->winId();  // makes the native window, so that its events can be watched
   surface_->windowHandle()->installEventFilter(surface_.get());
@@ -75,6 +102,8 @@ void QtPanelWindow::setFrame(Rect frame) {
 }
 
 void QtPanelWindow::makeKeyAndOrderFront() {
+  // A compositor may have started or stopped since the last show.
+  surface_->applyShape();
   surface_->show();
   surface_->raise();
   // Without a window manager in between this sets the input focus directly (deferred until the
