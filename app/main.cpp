@@ -1,15 +1,25 @@
 #include <iostream>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "app/ApplicationCommand.h"
 #include "app/FindCommand.h"
+#include "app/OpenCommand.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarvolen find QUERY [--json] [--no-ocr] [--no-accessibility] [--timing]\n"
+    "usage: tarvolen\n"
+    "       tarvolen open [QUERY]\n"
+    "       tarvolen find QUERY [--json] [--no-ocr] [--no-accessibility] [--timing]\n"
     "\n"
+    "  (no command)        run Tarvolen on this X11 display: Control-Option-F (Control-Alt-F)\n"
+    "                      opens the find bar; one instance per display\n"
+    "  open [QUERY]        open the find bar of the running instance, with QUERY typed in\n"
+    "                      (bind this to a key in desktops that keep global shortcuts to\n"
+    "                      themselves)\n"
     "  find QUERY          search every visible window for QUERY once and print the hits in\n"
     "                      reading order: index, source, precise or approximate, on- or "
     "off-screen,\n"
@@ -19,8 +29,7 @@ constexpr const char* kUsage =
     "  --no-accessibility  leave out the applications' accessibility text\n"
     "  --timing            print how long the scan and its search pass took, on stderr\n"
     "\n"
-    "Exit status: 0 with hits, 1 without, 2 when the desktop cannot be searched.\n"
-    "The windowed application (find bar and highlights) is not built yet.\n";
+    "Exit status of find: 0 with hits, 1 without, 2 when the desktop cannot be searched.\n";
 
 }  // namespace
 
@@ -30,8 +39,20 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  if (arguments.empty() || arguments[0] != "find") {
-    std::cerr << kUsage;
+  if (arguments.empty()) return tarvolen::app::runApplication(argc, argv, std::cerr);
+  if (arguments[0] == "open") {
+    if (arguments.size() > 2) {
+      std::cerr << "tarvolen: more than one query; quote a query with spaces\n" << kUsage;
+      return tarvolen::app::kCannotSearch;
+    }
+    std::optional<std::string> query;
+    if (arguments.size() == 2) query = arguments[1];
+    // Qt sees only the program name: the query is not one of its options.
+    int qtArgc = 1;
+    return tarvolen::app::runOpen(qtArgc, argv, query, std::cerr);
+  }
+  if (arguments[0] != "find") {
+    std::cerr << "tarvolen: unknown command " << arguments[0] << "\n" << kUsage;
     return tarvolen::app::kCannotSearch;
   }
   auto parsed = tarvolen::app::parseFindOptions({arguments.begin() + 1, arguments.end()});

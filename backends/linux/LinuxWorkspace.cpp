@@ -120,20 +120,7 @@ std::vector<RunningApplication> LinuxWorkspace::runningApplications(
 
 ProcessID LinuxWorkspace::ownProcessIdentifier() { return static_cast<ProcessID>(::getpid()); }
 
-std::optional<ProcessID> LinuxWorkspace::activeWindowPid() {
-  if (!x_) return std::nullopt;
-  xcb_window_t window = XCB_WINDOW_NONE;
-  if (auto active = x_->cardinals(x_->root(), x_->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
-      active && !active->empty())
-    window = (*active)[0];
-  if (window == XCB_WINDOW_NONE) {
-    // Without a window manager the focus names the window.
-    auto cookie = xcb_get_input_focus(x_->get());
-    if (auto* reply = xcb_get_input_focus_reply(x_->get(), cookie, nullptr)) {
-      window = reply->focus;
-      std::free(reply);
-    }
-  }
+std::optional<ProcessID> LinuxWorkspace::windowPid(xcb_window_t window) {
   const xcb_atom_t pidAtom = x_->atom("_NET_WM_PID");
   // The focus may be a child of the window that carries the process id.
   for (int depth = 0; depth < 16 && window > XCB_INPUT_FOCUS_POINTER_ROOT && window != x_->root();
@@ -145,6 +132,22 @@ std::optional<ProcessID> LinuxWorkspace::activeWindowPid() {
     window = tree->parent;
     std::free(tree);
   }
+  return std::nullopt;
+}
+
+std::optional<ProcessID> LinuxWorkspace::activeWindowPid() {
+  if (!x_) return std::nullopt;
+  // The keyboard focus first: a window the manager does not manage (our find bar) can hold it
+  // while _NET_ACTIVE_WINDOW still names the application before it.
+  xcb_window_t focus = XCB_WINDOW_NONE;
+  if (auto* reply = xcb_get_input_focus_reply(x_->get(), xcb_get_input_focus(x_->get()), nullptr)) {
+    focus = reply->focus;
+    std::free(reply);
+  }
+  if (auto pid = windowPid(focus)) return pid;
+  if (auto active = x_->cardinals(x_->root(), x_->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+      active && !active->empty())
+    return windowPid((*active)[0]);
   return std::nullopt;
 }
 

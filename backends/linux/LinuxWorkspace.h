@@ -35,6 +35,8 @@ class LinuxWorkspace final : public Workspace {
 
  private:
   std::optional<ProcessID> activeWindowPid();
+  // The process of a window or of its nearest ancestor that names one.
+  std::optional<ProcessID> windowPid(xcb_window_t window);
   bool activatePid(ProcessID pid);
 
   std::shared_ptr<X11Connection> x_;

@@ -4,6 +4,18 @@
 
 namespace tarvolen {
 
+namespace {
+
+// The pointer's y in the bottom-left space counts from the top of its pixel: the top row of a
+// display reads as its maxY and the bottom row as minY + 1, so the top edge belongs to the display
+// and the bottom edge to the one below.
+bool containsPointer(const Rect& frame, Point p) {
+  if (frame.isNull()) return false;
+  return p.x >= frame.minX() && p.x < frame.maxX() && p.y > frame.minY() && p.y <= frame.maxY();
+}
+
+}  // namespace
+
 PanelCommand panelKeyCommand(std::uint32_t keyCode, std::uint64_t flags,
                              bool hasSelectedSettingsHit, bool isEditingText) {
   switch (keyCode) {
@@ -50,7 +62,7 @@ std::optional<Point> FindPanel::placementOrigin(const std::vector<ScreenDescript
                                                 Point mouse, double panelWidth) {
   const ScreenDescription* target = nullptr;
   for (const auto& screen : screens)
-    if (screen.frame.contains(mouse)) {
+    if (containsPointer(screen.frame, mouse)) {
       target = &screen;
       break;
     }

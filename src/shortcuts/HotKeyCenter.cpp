@@ -31,7 +31,7 @@ HotKeyCenter& HotKeyCenter::shared() {
   return *sharedCenter;
 }
 
-void HotKeyCenter::registerHotKey(const HotKey& hotKey, std::function<void()> handler) {
+bool HotKeyCenter::registerHotKey(const HotKey& hotKey, std::function<void()> handler) {
   MainThread::check("HotKeyCenter::registerHotKey");
   if (!installed_) {
     installed_ = true;
@@ -49,12 +49,13 @@ void HotKeyCenter::registerHotKey(const HotKey& hotKey, std::function<void()> ha
   if (result.status == 0 && result.handle) {
     refs_.push_back(*result.handle);
     handlers_[id] = std::move(handler);
-    return;
+    return true;
   }
   std::string line = "Tarvolen: could not register hotkey " + hotKey.display + " (" +
                      std::to_string(result.status) + ")";
   std::fprintf(stderr, "%s\n", line.c_str());
   log_.write(line);
+  return false;
 }
 
 void HotKeyCenter::unregisterAll() {

@@ -29,8 +29,8 @@ class HotKeyCenter {
   static void configureShared(HotKeyService& service, DispatchQueue& mainQueue, SystemLog& log);
   static HotKeyCenter& shared();
 
-  // A refusal is only logged; nothing is kept for it.
-  void registerHotKey(const HotKey& hotKey, std::function<void()> handler);
+  // Whether the service took the combination; a refusal is logged and nothing is kept for it.
+  bool registerHotKey(const HotKey& hotKey, std::function<void()> handler);
   void unregisterAll();
   // Runs the handler stored under `id`, if any.
   void fire(std::uint32_t id);

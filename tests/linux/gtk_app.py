@@ -235,6 +235,7 @@ class Fixture:
         emit(widget_box(self.image, "image", *IMAGE_SIZE))
         emit(widget_box(self.scroller, "scroller"))
         emit(widget_box(self.list_scroller, "list"))
+        emit(widget_box(self.entry, "entry"))
         ext = self.over.get_window().get_frame_extents()
         emit({"event": "widget", "name": "over", "x": ext.x, "y": ext.y, "w": ext.width, "h": ext.height})
         emit({"event": "ready"})

@@ -68,7 +68,7 @@ TEST_F(HotKeyCenterTest, PressesWithoutAHandlerAreIgnored) {
 
 TEST_F(HotKeyCenterTest, ARefusalIsLoggedAndLeavesTheRegistryUsable) {
   service.refusalStatus = -9878;
-  center.registerHotKey({3, 0xC0000, "⌃⌥F"}, [&] { ++pressedA; });
+  EXPECT_FALSE(center.registerHotKey({3, 0xC0000, "⌃⌥F"}, [&] { ++pressedA; }));
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0], "Tarvolen: could not register hotkey ⌃⌥F (-9878)");
   EXPECT_EQ(center.registrationCount(), 0u);
@@ -78,12 +78,12 @@ TEST_F(HotKeyCenterTest, ARefusalIsLoggedAndLeavesTheRegistryUsable) {
 
   service.refusalStatus.reset();
   service.withoutHandle = true;
-  center.registerHotKey({40, 0x120000, "⇧⌘K"}, [&] { ++pressedA; });
+  EXPECT_FALSE(center.registerHotKey({40, 0x120000, "⇧⌘K"}, [&] { ++pressedA; }));
   ASSERT_EQ(log.lines.size(), 2u);
   EXPECT_EQ(log.lines[1], "Tarvolen: could not register hotkey ⇧⌘K (0)");
 
   service.withoutHandle = false;
-  center.registerHotKey({40, 0x120000, "⇧⌘K"}, [&] { ++pressedB; });
+  EXPECT_TRUE(center.registerHotKey({40, 0x120000, "⇧⌘K"}, [&] { ++pressedB; }));
   EXPECT_EQ(service.calls.back().id.id, 3u);
   ASSERT_TRUE(service.press(40, 0x300));
   runtime.runUntilIdle();

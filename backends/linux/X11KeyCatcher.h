@@ -1,0 +1,38 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include "backends/linux/X11HotKeyService.h"
+#include "backends/linux/X11KeyboardGrab.h"
+#include "shortcuts/GrabKeyCatcher.h"
+
+namespace tarvolen::linux_backend {
+
+// The early key catcher on X11: it takes the keyboard over at the press of a hot key of `service`
+// (or at `start`) and hands the keys caught meanwhile to the panel. The service feeds it the key
+// events of their shared connection. The connection and the service outlive it.
+class X11KeyCatcher final : public KeyCatcher, private X11KeyListener {
+ public:
+  X11KeyCatcher(xcb_connection_t* connection, X11HotKeyService& service, Runtime& runtime,
+                KeyCatcherHandlers handlers);
+  ~X11KeyCatcher() override;
+
+  // Makes catchers for the search controller.
+  static KeyCatcherFactory factory(xcb_connection_t* connection, X11HotKeyService& service,
+                                   Runtime& runtime);
+
+  void start() override { catcher_.start(); }
+  void stop() override { catcher_.stop(); }
+
+  const GrabKeyCatcher& policy() const { return catcher_; }
+
+ private:
+  void hotKeyPressed(xcb_timestamp_t time) override { catcher_.shortcutPressed(time); }
+  bool handleKey(const xcb_key_press_event_t& key) override;
+
+  X11HotKeyService& service_;
+  X11KeyboardGrab grab_;
+  GrabKeyCatcher catcher_;
+};
+
+}  // namespace tarvolen::linux_backend

@@ -1,0 +1,253 @@
+// End to end: the resident `tarvolen` on the headless desktop, driven by keys as a person would,
+// and judged by the pixels on screen.
+#ifdef TARVOLEN_FIND
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "backends/linux/X11Connection.h"
+#include "tests/linux/TestApp.h"
+#include "tests/linux/X11TestWindow.h"
+
+namespace tarvolen::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using linux_backend::X11Connection;
+
+// The root window's pixels as the screen shows them (the compositor draws onto the root).
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB
+
+  static Screenshot take(X11Connection& x) {
+    Screenshot shot;
+    shot.width = x.screen()->width_in_pixels;
+    shot.height = x.screen()->height_in_pixels;
+    auto cookie = xcb_get_image(x.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), 0, 0, shot.width,
+                                shot.height, ~0u);
+    auto* reply = xcb_get_image_reply(x.get(), cookie, nullptr);
+    if (!reply) return {};
+    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply));
+    shot.pixels.assign(data, data + shot.width * shot.height);
+    for (auto& p : shot.pixels) p &= 0xFFFFFF;
+    std::free(reply);
+    return shot;
+  }
+
+  struct Mean {
+    double r = 0, g = 0, b = 0;
+    double brightness() const { return (r + g + b) / 3; }
+  };
+  Mean mean(const Rect& area) const {
+    Mean m;
+    int count = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y)
+      for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+        if (x < 0 || y < 0 || x >= width || y >= height) continue;
+        auto p = pixels[static_cast<std::size_t>(y) * width + x];
+        m.r += (p >> 16) & 0xFF;
+        m.g += (p >> 8) & 0xFF;
+        m.b += p & 0xFF;
+        ++count;
+      }
+    if (count) m = {m.r / count, m.g / count, m.b / count};
+    return m;
+  }
+  // Pixels in `area` that differ from `other` by more than `tolerance` in a channel.
+  int differing(const Screenshot& other, const Rect& area, int tolerance = 8) const {
+    int count = 0;
+    for (int y = static_cast<int>(area.minY()); y < static_cast<int>(area.maxY()); ++y)
+      for (int x = static_cast<int>(area.minX()); x < static_cast<int>(area.maxX()); ++x) {
+        if (x < 0 || y < 0 || x >= width || y >= height) continue;
+        auto a = pixels[static_cast<std::size_t>(y) * width + x];
+        auto b = other.pixels[static_cast<std::size_t>(y) * width + x];
+        for (int shift : {0, 8, 16})
+          if (std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                       static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
+            ++count;
+            break;
+          }
+      }
+    return count;
+  }
+};
+
+int run(const std::string& command) { return std::system(command.c_str()); }
+
+std::string serviceName() {
+  std::string d = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  auto colon = d.rfind(':');
+  std::string number;
+  for (std::size_t i = colon + 1; colon != std::string::npos && i < d.size() && std::isdigit(d[i]);
+       ++i)
+    number += d[i];
+  return "io.tarvolen.Tarvolen.Display" + number;
+}
+
+bool instanceRuns() {
+  return run("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+             "--method org.freedesktop.DBus.NameHasOwner " +
+             serviceName() + " 2>/dev/null | grep -q true") == 0;
+}
+
+// Everything a `tarvolen` run prints, stderr included.
+std::pair<std::string, int> tarvolen(const std::string& arguments) {
+  ChildProcess child({"/bin/sh", "-c", std::string(TARVOLEN_FIND) + " " + arguments + " 2>&1"});
+  return child.finish(60s);
+}
+
+struct Hit {
+  Rect rect;
+  bool offscreen = false;
+};
+
+// The hits `tarvolen find` reports for the query, in reading order.
+std::vector<Hit> findHits(const std::string& query) {
+  auto [output, status] = tarvolen("find " + query + " --json --no-ocr");
+  std::vector<Hit> hits;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    auto j = nlohmann::json::parse(output.substr(start, end - start), nullptr, false);
+    start = end + 1;
+    if (!j.is_object() || !j.contains("rect")) continue;
+    const auto& r = j.at("rect");
+    hits.push_back({Rect(r.at("x").get<double>(), r.at("y").get<double>(),
+                         r.at("width").get<double>(), r.at("height").get<double>()),
+                    j.value("offscreen", false)});
+  }
+  return hits;
+}
+
+// Two rows of pixels just above a box, where the current hit's outline is drawn.
+Rect ringAbove(const Rect& box) { return Rect(box.minX() + 2, box.minY() - 3, box.width() - 4, 2); }
+
+bool isYellow(const Screenshot::Mean& m) { return m.r > 170 && m.g > 140 && m.b < m.g - 60; }
+
+std::string at(const Rect& r) {
+  return std::to_string(static_cast<int>(r.midX())) + " " +
+         std::to_string(static_cast<int>(r.midY()));
+}
+
+TEST(ApplicationCommand, OpenWithoutARunningInstanceSaysSoAndFails) {
+  ASSERT_FALSE(instanceRuns());
+  auto [output, status] = tarvolen("open abc");
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(output.find("not running"), std::string::npos) << output;
+}
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    app_ = new GtkApp();
+    ASSERT_TRUE(app_->waitUntilReady());
+    x_ = X11Connection::open();
+    ASSERT_TRUE(x_);
+    // Accessibility text of the fixture is there before the first test types.
+    ASSERT_TRUE(eventually([] { return !findHits("Beni").empty(); }, 20s));
+    calm_ = new Screenshot(Screenshot::take(*x_));
+    resident_ = new ChildProcess({"/bin/sh", "-c", std::string("exec ") + TARVOLEN_FIND + " 2>&1"});
+    ASSERT_TRUE(eventually(instanceRuns, 20s));
+  }
+  static void TearDownTestSuite() {
+    delete resident_;
+    resident_ = nullptr;
+    delete app_;
+    app_ = nullptr;
+    delete calm_;
+    calm_ = nullptr;
+    x_.reset();
+  }
+  void TearDown() override {
+    // Leave no session open for the next test.
+    if (drawsOverlay()) run("xdotool key Escape");
+    eventually([&] { return !drawsOverlay(); }, 5s);
+  }
+
+  // The fixture's image widget holds no hit of the queries used here: it is dimmed while the
+  // overlay shows and unchanged otherwise.
+  static Rect quietArea() { return app_->widget("image").insetBy(20, 10); }
+  static bool drawsOverlay() {
+    auto now = Screenshot::take(*x_);
+    return now.mean(quietArea()).brightness() < calm_->mean(quietArea()).brightness() * 0.9;
+  }
+  // Presses the shortcut and types at once, as a person would.
+  static void openAndType(const std::string& keys) {
+    run("xdotool key --delay 4 ctrl+alt+f " + keys);
+  }
+  static bool outlined(const Rect& box) {
+    return isYellow(Screenshot::take(*x_).mean(ringAbove(box)));
+  }
+
+  static GtkApp* app_;
+  static std::shared_ptr<X11Connection> x_;
+  static ChildProcess* resident_;
+  static Screenshot* calm_;
+};
+GtkApp* ApplicationTest::app_ = nullptr;
+std::shared_ptr<X11Connection> ApplicationTest::x_;
+ChildProcess* ApplicationTest::resident_ = nullptr;
+Screenshot* ApplicationTest::calm_ = nullptr;
+
+TEST_F(ApplicationTest, ASecondInstanceSaysOneRunsAndExitsZero) {
+  auto [output, status] = tarvolen("");
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(output.find("already running"), std::string::npos) << output;
+}
+
+TEST_F(ApplicationTest, BoxesHitsOverADimmedScreenAndEscapeGivesTheScreenBack) {
+  const Rect word = app_->word("Beni");
+  run("xdotool mousemove " + at(word));
+  openAndType("B e n i");
+  ASSERT_TRUE(eventually([&] { return outlined(word); }, 15s)) << "no outline above the hit";
+  const Screenshot shot = Screenshot::take(*x_);
+  // Tinted inside: yellow takes blue away; dimmed elsewhere by about a fifth.
+  EXPECT_LT(shot.mean(word).b, calm_->mean(word).b - 30);
+  const double dim = shot.mean(quietArea()).brightness() / calm_->mean(quietArea()).brightness();
+  EXPECT_GT(dim, 0.70);
+  EXPECT_LT(dim, 0.90);
+
+  run("xdotool key Escape");
+  EXPECT_TRUE(eventually(
+      [&] { return Screenshot::take(*x_).differing(*calm_, quietArea().unionWith(word)) == 0; }));
+}
+
+TEST_F(ApplicationTest, ReturnMovesTheOutlineToTheNextHit) {
+  auto hits = findHits("Liste");
+  std::erase_if(hits, [](const Hit& h) { return h.offscreen; });
+  ASSERT_GE(hits.size(), 2u);
+  run("xdotool mousemove 400 400");
+  openAndType("shift+l i s t e");
+  ASSERT_TRUE(eventually([&] { return outlined(hits[0].rect); }, 15s));
+  run("xdotool key Return");
+  ASSERT_TRUE(eventually([&] { return outlined(hits[1].rect); }, 5s));
+  EXPECT_FALSE(outlined(hits[0].rect));
+}
+
+TEST_F(ApplicationTest, AClickOnTheOverlayReachesTheButtonAndEscapeClosesFromThere) {
+  const Rect word = app_->word("Beni");
+  run("xdotool mousemove 400 400");
+  openAndType("B e n i");
+  ASSERT_TRUE(eventually([&] { return outlined(word); }, 15s));
+  run("xdotool mousemove " + at(word) + " click 1");
+  EXPECT_TRUE(app_->process().waitForLine("PRESSED", 5s));
+  // The button's window has the focus now; Escape still ends the search.
+  run("xdotool key Escape");
+  EXPECT_TRUE(eventually([&] { return !drawsOverlay(); }, 5s));
+}
+
+}  // namespace
+}  // namespace tarvolen::testing
+
+#endif
