@@ -91,10 +91,14 @@ TEST(QtOverlayWindowsX11, ShowsAboveOtherWindowsPassesClicksAndStaysOutOfCapture
   auto filtered = capture.captureDisplay(screen, {ownPid});
   ASSERT_TRUE(filtered);
   // Where other windows lie the capture equals one without the overlay; the bare root shows black
-  // there, as the capture knows no background but a published wallpaper.
+  // there, as the capture knows no background but a published wallpaper. The window manager's
+  // frame is left out: its title bar changes with the focus.
   std::optional<Rect> otherFrame;
-  for (const auto& w : *windows)
-    if (w.pid == options.pid) otherFrame = w.frame;
+  if (auto* at = xcb_translate_coordinates_reply(
+          x->get(), xcb_translate_coordinates(x->get(), other.id(), x->root(), 0, 0), nullptr)) {
+    otherFrame = Rect(at->dst_x, at->dst_y, options.frame.width(), options.frame.height());
+    std::free(at);
+  }
   ASSERT_TRUE(otherFrame);
   int differing = 0;
   for (double y = otherFrame->minY(); y < otherFrame->maxY(); ++y)

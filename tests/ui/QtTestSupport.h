@@ -12,8 +12,10 @@ inline QApplication& testApplication() {
   static int argc = 1;
   static char name[] = "ui_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: at exit Qt's own statics may already be gone, and deleting the input devices
+  // then crashes.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // Serves the event loop until `done` holds or five seconds have passed; returns `done()`.
