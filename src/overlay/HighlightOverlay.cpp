@@ -23,11 +23,12 @@ void HighlightOverlay::update(const std::vector<Match>& matches,
     if (!match.isOffscreen) visible.push_back(match);
   std::vector<Rect> state = drawState(matches, currentIndex);
   const auto displays = screens_.screens();
-  if (isVisible_ && state == drawnState_ && windows_.size() == displays.size()) return;
+  const bool windowsFit = windowsCover(displays);
+  if (isVisible_ && state == drawnState_ && windowsFit) return;
 
   drawnState_ = std::move(state);
   isVisible_ = true;
-  if (windows_.size() != displays.size()) rebuildWindows(displays);
+  if (!windowsFit) rebuildWindows(displays);
 
   std::optional<Match> current;
   if (currentIndex && *currentIndex < matches.size() && !matches[*currentIndex].isOffscreen)
@@ -46,6 +47,14 @@ void HighlightOverlay::update(const std::vector<Match>& matches,
 void HighlightOverlay::hide() {
   isVisible_ = false;
   for (auto& window : windows_) window->orderOut();
+}
+
+bool HighlightOverlay::windowsCover(const std::vector<ScreenDescription>& displays) const {
+  if (windows_.size() != displays.size()) return false;
+  // A display moved or resized keeps its count but would leave the boxes beside their text.
+  for (std::size_t i = 0; i < displays.size(); ++i)
+    if (windows_[i]->frame() != displays[i].frame) return false;
+  return true;
 }
 
 void HighlightOverlay::rebuildWindows(const std::vector<ScreenDescription>& displays) {

@@ -13,8 +13,8 @@
 namespace tarvolen {
 
 // The hits of the running search, boxed on every display. Repeated updates with the same visible
-// hits do no window work; the windows are made once and again only when the number of displays
-// changes. Main thread only.
+// hits do no window work; the windows are made once and again only when the displays change (in
+// number or frame). Main thread only.
 class HighlightOverlay final : public HighlightDisplay {
  public:
   HighlightOverlay(Screens& screens, OverlayWindows& windows);
@@ -32,6 +32,8 @@ class HighlightOverlay final : public HighlightDisplay {
                                      std::optional<std::size_t> currentIndex);
 
  private:
+  // Whether there is one window per display, each at its display's frame.
+  bool windowsCover(const std::vector<ScreenDescription>& displays) const;
   void rebuildWindows(const std::vector<ScreenDescription>& displays);
 
   Screens& screens_;

@@ -1,5 +1,9 @@
 #include "overlay/HighlightView.h"
 
+#include <algorithm>
+#include <iterator>
+#include <tuple>
+
 #include "overlay/OverlayGeometry.h"
 
 namespace tarvolen {
@@ -59,8 +63,16 @@ std::vector<Rect> HighlightView::changedAreas(const HighlightPainting& before,
                                               const HighlightPainting& after, const Rect& bounds) {
   if (before == after) return {};
   if (before.isDimmed != after.isDimmed) return {bounds};
-  std::vector<Rect> areas = before.boxes;
-  areas.insert(areas.end(), after.boxes.begin(), after.boxes.end());
+  // Boxes painted both times stay as they are; only the ones that came or went are repainted.
+  auto less = [](const Rect& a, const Rect& b) {
+    return std::tuple(a.origin.x, a.origin.y, a.size.width, a.size.height) <
+           std::tuple(b.origin.x, b.origin.y, b.size.width, b.size.height);
+  };
+  std::vector<Rect> old = before.boxes, fresh = after.boxes, areas;
+  std::sort(old.begin(), old.end(), less);
+  std::sort(fresh.begin(), fresh.end(), less);
+  std::set_symmetric_difference(old.begin(), old.end(), fresh.begin(), fresh.end(),
+                                std::back_inserter(areas), less);
   double covered = 0;
   for (const auto& r : areas) covered += r.area();
   if (covered >= bounds.area()) return {bounds};

@@ -148,12 +148,22 @@ TEST_F(HighlightOverlayTest, ChangeInTheNumberOfDisplaysRebuildsAllWindows) {
   screens.list.pop_back();
   overlay.update(hits, 0);
   EXPECT_EQ(take(), (Log{"out 1", "out 2", "display 3", "front 3"}));
+}
 
-  // A change that keeps the count leaves the windows where they are.
+TEST_F(HighlightOverlayTest, ResizedDisplayGetsANewWindowAtItsFrame) {
+  const std::vector<Match> hits{hit(10, 10)};
+  overlay.update(hits, 0);
   screens.list[0].frame = Rect(0, 0, 800, 600);
-  overlay.update({hit(20, 20)}, 0);
-  EXPECT_EQ(windows.made, 4);
-  EXPECT_EQ(windows.live[0]->frame(), Rect(0, 0, 1440, 900));
+  take();
+
+  overlay.update(hits, 0);  // same draw state, same number of displays
+  EXPECT_EQ(take(), (Log{"out 0", "display 1", "front 1"}));
+  ASSERT_EQ(windows.live.size(), 1u);
+  EXPECT_EQ(windows.live[0]->frame(), Rect(0, 0, 800, 600));
+  EXPECT_EQ(view(0).bounds().size, (Size{800, 600}));
+
+  overlay.update(hits, 0);
+  EXPECT_EQ(take(), Log{});
 }
 
 TEST_F(HighlightOverlayTest, NoDisplaysNoWindows) {

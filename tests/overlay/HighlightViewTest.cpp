@@ -145,7 +145,8 @@ TEST(HighlightViewTest, RepaintsOnlyWhatChanged) {
       {"dimming comes", none, a, {bounds}},
       {"dimming goes", a, none, {bounds}},
       {"a box moves", a, b, {Rect(10, 10, 20, 10), Rect(50, 50, 20, 10)}},
-      {"a box goes", both, b, {Rect(10, 10, 20, 10), Rect(50, 50, 20, 10), Rect(50, 50, 20, 10)}},
+      {"a box goes", both, b, {Rect(10, 10, 20, 10)}},
+      {"boxes in another order", both, {true, {Rect(50, 50, 20, 10), Rect(10, 10, 20, 10)}}, {}},
       {"boxes as large as the view", huge, huge2, {bounds}},
   };
   for (const auto& c : cases)

@@ -7,20 +7,13 @@
 #include "backends/fake/FakeScreens.h"
 #include "overlay/HighlightOverlay.h"
 #include "overlay/HighlightView.h"
+#include "tests/ui/QtTestSupport.h"
 #include "ui/qt/QtOverlayWindow.h"
 #include "ui/qt/QtOverlayWindows.h"
 #include "ui/qt/QtPainter.h"
 
 namespace tarvolen {
 namespace {
-
-void ensureApplication() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "ui_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 Match hit(double x, double y, double w, double h) {
   Match m;
@@ -55,7 +48,7 @@ QColor strongest(const QImage& image, int y, int x0, int x1) {
 
 class OverlayViewTest : public ::testing::Test {
  protected:
-  void SetUp() override { ensureApplication(); }
+  void SetUp() override { testing::testApplication(); }
 };
 
 TEST_F(OverlayViewTest, DimsOutsideClearsAndTintsInsideOutlinesTheCurrentHit) {

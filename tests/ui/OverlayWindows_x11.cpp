@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "backends/linux/X11MouseEvents.h"
 #include "backends/linux/X11ScreenCapture.h"
 #include "backends/linux/X11Screens.h"
 #include "backends/linux/X11WindowServer.h"
@@ -41,7 +42,7 @@ std::uint32_t pixel(const Image& image, Point p) {
   return (rgba[0] << 16) | (rgba[1] << 8) | rgba[2];
 }
 
-TEST(QtOverlayWindowsX11, ShowsAboveOtherWindowsAndStaysOutOfCaptures) {
+TEST(QtOverlayWindowsX11, ShowsAboveOtherWindowsPassesClicksAndStaysOutOfCaptures) {
   application();
   auto x = X11Connection::open();
   ASSERT_TRUE(x);
@@ -51,6 +52,7 @@ TEST(QtOverlayWindowsX11, ShowsAboveOtherWindowsAndStaysOutOfCaptures) {
   options.frame = Rect(200, 200, 500, 400);
   options.pid = 900201;
   options.color = 0x00c000;
+  options.eventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS;
   X11TestWindow other(x, options);
   const auto ownPid = static_cast<ProcessID>(::getpid());
   X11ScreenCapture capture(x, ownPid);
@@ -89,16 +91,35 @@ TEST(QtOverlayWindowsX11, ShowsAboveOtherWindowsAndStaysOutOfCaptures) {
   auto filtered = capture.captureDisplay(screen, {ownPid});
   ASSERT_TRUE(filtered);
   // Where other windows lie the capture equals one without the overlay; the bare root shows black
-  // there, as the capture knows no background but a published wallpaper.
+  // there, as the capture knows no background but a published wallpaper. The window manager's
+  // frame is left out: its title bar changes with the focus.
   std::optional<Rect> otherFrame;
-  for (const auto& w : *windows)
-    if (w.pid == options.pid) otherFrame = w.frame;
+  if (auto* at = xcb_translate_coordinates_reply(
+          x->get(), xcb_translate_coordinates(x->get(), other.id(), x->root(), 0, 0), nullptr)) {
+    otherFrame = Rect(at->dst_x, at->dst_y, options.frame.width(), options.frame.height());
+    std::free(at);
+  }
   ASSERT_TRUE(otherFrame);
   int differing = 0;
   for (double y = otherFrame->minY(); y < otherFrame->maxY(); ++y)
     for (double x = otherFrame->minX(); x < otherFrame->maxX(); ++x)
       differing += pixel(*filtered, Point(x, y)) != pixel(*plain, Point(x, y));
   EXPECT_EQ(differing, 0);
+
+  // A click on the hit reaches the window below.
+  linux_backend::X11MouseEvents mouse(x);
+  ASSERT_TRUE(mouse.post(MouseEventType::leftMouseDown, inHit));
+  ASSERT_TRUE(mouse.post(MouseEventType::leftMouseUp, inHit));
+  bool pressed = false;
+  EXPECT_TRUE(eventually([&] {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x->get())) {
+      if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS)
+        pressed =
+            pressed || reinterpret_cast<xcb_button_press_event_t*>(event)->event == other.id();
+      std::free(event);
+    }
+    return pressed;
+  }));
 
   overlay->hide();
   EXPECT_TRUE(eventually([&] {

@@ -110,5 +110,23 @@ TEST_F(QtFindBarTest, OpeningAgainSelectsThePreviousQueryAndKeysDriveTheSession)
   EXPECT_TRUE(window().widget()->isHidden());
 }
 
+TEST_F(QtFindBarTest, TextColoursFollowAChangeOfTheColourScheme) {
+  open();
+  const QPalette original = QApplication::palette();
+  for (bool dark : {true, false}) {
+    QPalette palette = original;
+    palette.setColor(QPalette::Window, dark ? QColor(40, 40, 42) : QColor(246, 246, 246));
+    palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+    QApplication::setPalette(palette);
+    settle();
+    QColor text = bar().queryField()->palette().color(QPalette::Text);
+    QColor counterText = bar().counter()->palette().color(QPalette::WindowText);
+    EXPECT_EQ(text.lightnessF() > 0.5, dark);
+    EXPECT_EQ(counterText.lightnessF() > 0.5, dark);
+    EXPECT_LT(counterText.alphaF(), 1.0) << "the counter is secondary";
+  }
+  QApplication::setPalette(original);
+}
+
 }  // namespace
 }  // namespace tarvolen::testing

@@ -32,7 +32,7 @@ class QtPanelTest : public ::testing::Test, protected fake::FakeSessionServices 
     controller = std::make_unique<FindController>(dependencies(
         accessibility,
         [this](FindController& c) {
-          auto p = makeQtFindPanel(c, screens, runtime.mainQueue());
+          auto p = makeQtFindPanel(c, *panelScreens, runtime.mainQueue());
           panel = p.get();
           return p;
         },
@@ -68,6 +68,7 @@ class QtPanelTest : public ::testing::Test, protected fake::FakeSessionServices 
 
   PressRecorder accessibility;
   fake::FakeScreens screens;
+  Screens* panelScreens = &screens;  // the panel is made at the first open
   QtFindPanel* panel = nullptr;
   std::unique_ptr<FindController> controller;
 };

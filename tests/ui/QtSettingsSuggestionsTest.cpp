@@ -54,5 +54,25 @@ TEST_F(QtSettingsSuggestionsTest, RowsAboveTheBarFollowTheHitsAndTheSelection) {
   EXPECT_EQ(panelWidget->height(), 48);
 }
 
+TEST_F(QtSettingsSuggestionsTest, WithoutACompositorTheWindowIsCutToTheBarAndTheList) {
+  Untranslated texts;
+  bool composited = false;
+  QtPanelWindow shaped(fc(), texts, [&] { return composited; });
+  shaped.makeKeyAndOrderFront();
+  QRegion mask = shaped.widget()->mask();
+  EXPECT_TRUE(mask.contains(QPoint(255, 24)));
+  EXPECT_FALSE(mask.contains(QPoint(1, 1))) << "a capsule's corner";
+
+  shaped.setFrame(Rect(0, 0, 510, 170));
+  mask = shaped.widget()->mask();
+  EXPECT_TRUE(mask.contains(QPoint(255, 60)));    // the list
+  EXPECT_FALSE(mask.contains(QPoint(255, 118)));  // between the list and the bar
+  EXPECT_TRUE(mask.contains(QPoint(255, 150)));   // the bar
+
+  composited = true;
+  shaped.makeKeyAndOrderFront();
+  EXPECT_TRUE(shaped.widget()->mask().isEmpty());
+}
+
 }  // namespace
 }  // namespace tarvolen::testing

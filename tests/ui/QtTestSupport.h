@@ -7,13 +7,14 @@
 
 namespace tarvolen::testing {
 
-// The one application object of the widget tests, made on first use on the test thread.
+// The one application object of the widget tests, made on first use on the test thread unless
+// another test made it. It is never destroyed: at exit Qt's own globals may already be gone.
 inline QApplication& testApplication() {
+  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
   static int argc = 1;
   static char name[] = "ui_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  return *new QApplication(argc, argv);
 }
 
 // Serves the event loop until `done` holds or five seconds have passed; returns `done()`.

@@ -1,5 +1,7 @@
 // Shows the real overlay windows over the current display, for looking at by hand:
-//   overlay_demo SECONDS X,Y,W,H [X,Y,W,H...]   (global top-left boxes; the first is current)
+//   overlay_demo SECONDS X,Y,W,H [X,Y,W,H...]
+// The boxes are in global top-left coordinates; the first is current, and halfway through the
+// second becomes current (as Return does), so a partial repaint can be looked at too.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
@@ -31,6 +33,13 @@ int main(int argc, char** argv) {
   overlay->update(hits, hits.empty() ? std::nullopt : std::optional<std::size_t>(0));
   std::cout << "shown " << (tarvolen::qt::hasCompositingManager() ? "composited" : "outlines")
             << std::endl;
-  QTimer::singleShot(static_cast<int>(std::atof(argv[1]) * 1000), &app, &QApplication::quit);
+  const int milliseconds = static_cast<int>(std::atof(argv[1]) * 1000);
+  if (hits.size() > 1) {
+    QTimer::singleShot(milliseconds / 2, &app, [&] {
+      overlay->update(hits, 1);
+      std::cout << "stepped" << std::endl;
+    });
+  }
+  QTimer::singleShot(milliseconds, &app, &QApplication::quit);
   return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "ui/qt/QtFindBar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,17 +14,6 @@
 #include "ui/qt/QtSymbolButton.h"
 
 namespace tarvolen {
-
-namespace {
-
-void setForeground(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  palette.setColor(QPalette::Text, color);
-  widget->setPalette(palette);
-}
-
-}  // namespace
 
 QtFindBar::QtFindBar(FindController& controller, Localization& localization, QWidget* parent)
     : QWidget(parent),
@@ -41,18 +31,12 @@ QtFindBar::QtFindBar(FindController& controller, Localization& localization, QWi
   field_->setFrame(false);
   field_->setFont(QtPanelStyle::font(21));
   field_->setPlaceholderText(QString::fromUtf8(FindBarModel::kPlaceholder));
-  QPalette fieldPalette = field_->palette();
-  fieldPalette.setColor(QPalette::Base, Qt::transparent);
-  fieldPalette.setColor(QPalette::Text, QtPanelStyle::primary(palette()));
-  fieldPalette.setColor(QPalette::PlaceholderText, QtPanelStyle::tertiary(palette()));
-  field_->setPalette(fieldPalette);
-  field_->setAttribute(Qt::WA_TranslucentBackground);
   // Only the user's edits go back: the text set from the controller does not echo.
   connect(field_, &QLineEdit::textEdited, this,
           [this](const QString& text) { controller_.setQuery(text.toStdString()); });
 
   counter_->setFont(QtPanelStyle::font(16));
-  setForeground(counter_, QtPanelStyle::secondary(palette()));
+  applyColours();
 
   previous_->setToolTip(QString::fromUtf8(FindBarModel::kPreviousHelp));
   next_->setToolTip(QString::fromUtf8(FindBarModel::kNextHelp));
@@ -88,6 +72,23 @@ void QtFindBar::refresh(bool wasOpen) {
   next_->setEnabled(model.buttonsEnabled);
   wasOpen_ = controller_.isOpen();
   if (wasOpen_ && !wasOpen) field_->setFocus(Qt::OtherFocusReason);
+}
+
+void QtFindBar::applyColours() {
+  QPalette fieldPalette = field_->palette();
+  fieldPalette.setColor(QPalette::Base, Qt::transparent);
+  fieldPalette.setColor(QPalette::Text, QtPanelStyle::primary(palette()));
+  fieldPalette.setColor(QPalette::PlaceholderText, QtPanelStyle::tertiary(palette()));
+  field_->setPalette(fieldPalette);
+  QPalette counterPalette = counter_->palette();
+  counterPalette.setColor(QPalette::WindowText, QtPanelStyle::secondary(palette()));
+  counter_->setPalette(counterPalette);
+}
+
+void QtFindBar::changeEvent(QEvent* event) {
+  // The colour scheme changed: the children's colours derive from it.
+  if (event->type() == QEvent::PaletteChange) applyColours();
+  QWidget::changeEvent(event);
 }
 
 void QtFindBar::paintEvent(QPaintEvent*) {

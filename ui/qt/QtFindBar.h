@@ -34,8 +34,10 @@ class QtFindBar final : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void applyColours();
   void refresh(bool wasOpen);
 
   FindController& controller_;

@@ -100,9 +100,12 @@ void QtOverlayWindow::applyMode() {
     setMask(rings);
     update();
   }
-  if (isFront_ && !isVisible()) {
+  if (!isFront_) return;
+  if (!isVisible()) {
     show();
     update();
+  } else {
+    raise();  // above windows mapped since the last show
   }
 }
 
@@ -118,4 +121,5 @@ void QtOverlayWindow::paintEvent(QPaintEvent* event) {
   QtPainter view(painter, height());
   view_.draw(view, primaryHeight_);
 }
+
 }  // namespace tarvolen::qt

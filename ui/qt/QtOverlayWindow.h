@@ -41,6 +41,7 @@ class QtOverlayWindow final : public QWidget, public OverlayWindow {
   Screens& screens_;
   std::function<bool()> hasCompositor_;
   HighlightView view_;
+  // Read once per update, so that the areas marked for repaint and the painting agree.
   double primaryHeight_ = 0;
   HighlightPainting painted_;
   bool isComposited_ = true;

@@ -2,9 +2,13 @@
 
 #include <QEvent>
 #include <QLineEdit>
+#include <QPainterPath>
+#include <QRegion>
 #include <QWidget>
+#include <QWindow>
 
 #include "ui/qt/QtFindBar.h"
+#include "ui/qt/QtOverlayWindows.h"
 #include "ui/qt/QtScreenSpace.h"
 #include "ui/qt/QtSettingsSuggestions.h"
 
@@ -20,11 +24,13 @@ constexpr int kListSpacing = 8;
 // The top-level widget: the bar along the bottom, the suggestions in the rest.
 class QtPanelWindow::Surface final : public QWidget {
  public:
-  Surface(FindController& controller, Localization& localization)
+  Surface(FindController& controller, Localization& localization,
+          std::function<bool()> hasCompositor)
       : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                              Qt::X11BypassWindowManagerHint),
         bar(new QtFindBar(controller, localization, this)),
-        suggestions(new QtSettingsSuggestions(controller, localization, this)) {
+        suggestions(new QtSettingsSuggestions(controller, localization, this)),
+        hasCompositor(std::move(hasCompositor)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(QStringLiteral("Tarvolen"));
     setFixedWidth(QtFindBar::kWidth);
@@ -33,24 +39,50 @@ class QtPanelWindow::Surface final : public QWidget {
 
   QtFindBar* bar;
   QtSettingsSuggestions* suggestions;
+  std::function<bool()> hasCompositor;
+
+  // Without a compositor the translucent corners would show black: cut the window to the capsule
+  // and the list instead.
+  void applyShape() {
+    if (hasCompositor()) {
+      clearMask();
+      return;
+    }
+    QPainterPath shape;
+    QRectF barRect = bar->geometry();
+    shape.addRoundedRect(barRect, barRect.height() / 2, barRect.height() / 2);
+    if (suggestions->height() > 0)
+      shape.addRoundedRect(QRectF(suggestions->geometry()),
+                           SettingsSuggestionsModel::listCornerRadius,
+                           SettingsSuggestionsModel::listCornerRadius);
+    QRegion region;
+    for (const QPolygonF& polygon : shape.toFillPolygons()) region += QRegion(polygon.toPolygon());
+    setMask(region);
+  }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
     bar->move(0, height() - QtFindBar::kHeight);
     suggestions->setGeometry(0, 0, width(),
                              std::max(0, height() - QtFindBar::kHeight - kListSpacing));
+    applyShape();
   }
 
-  bool event(QEvent* event) override {
+  // Sees the native window's events before any widget does.
+  bool eventFilter(QObject* watched, QEvent* event) override {
     // The window manager does not focus a window it does not manage: a click does it here.
-    if (event->type() == QEvent::MouseButtonPress && !isActiveWindow()) activateWindow();
-    return QWidget::event(event);
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress && !isActiveWindow())
+      activateWindow();
+    return QWidget::eventFilter(watched, event);
   }
 };
 
-QtPanelWindow::QtPanelWindow(FindController& controller, Localization& localization)
-    : surface_(std::make_unique<Surface>(controller, localization)) {
+QtPanelWindow::QtPanelWindow(FindController& controller, Localization& localization,
+                             std::function<bool()> hasCompositor)
+    : surface_(std::make_unique<Surface>(controller, localization, std::move(hasCompositor))) {
   setFrame(Rect(0, 0, FindPanel::kWidth, FindPanel::kBarHeight));
+  surface_->winId();  // makes the native window, so that its events can be watched
+  surface_->windowHandle()->installEventFilter(surface_.get());
 }
 
 QtPanelWindow::~QtPanelWindow() = default;
@@ -70,6 +102,8 @@ void QtPanelWindow::setFrame(Rect frame) {
 }
 
 void QtPanelWindow::makeKeyAndOrderFront() {
+  // A compositor may have started or stopped since the last show.
+  surface_->applyShape();
   surface_->show();
   surface_->raise();
   // Without a window manager in between this sets the input focus directly (deferred until the

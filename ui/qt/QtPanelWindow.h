@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "panel/FindPanel.h"
 #include "platform/Localization.h"
+#include "ui/qt/QtOverlayWindows.h"
 
 class QWidget;
 
@@ -19,7 +21,9 @@ class QtSettingsSuggestions;
 // keys reach the query field at once and it can sit above the highlight overlay.
 class QtPanelWindow final : public PanelWindow {
  public:
-  QtPanelWindow(FindController& controller, Localization& localization);
+  // Without a compositor (`hasCompositor` false at a show) the window is cut to its shapes.
+  QtPanelWindow(FindController& controller, Localization& localization,
+                std::function<bool()> hasCompositor = qt::hasCompositingManager);
   ~QtPanelWindow() override;
 
   WindowID windowID() override;
