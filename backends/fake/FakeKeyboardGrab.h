@@ -28,6 +28,12 @@ class FakeKeyboardGrab final : public KeyboardGrab {
     return true;
   }
 
+  bool sendMarker() override {
+    if (!focusIsOurs) return false;
+    ++markers;
+    return true;
+  }
+
   struct Sent {
     CaughtKey key;
     bool whileHeld = false;
@@ -37,6 +43,7 @@ class FakeKeyboardGrab final : public KeyboardGrab {
   bool holdsKeyboard = false;
   bool holdsEscape = false;
   int keyboardReleases = 0;
+  int markers = 0;
   std::vector<std::uint32_t> grabTimes;
   std::vector<Sent> sent;
 };

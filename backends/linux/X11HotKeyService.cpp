@@ -90,12 +90,15 @@ bool X11HotKeyService::handleEvent(const xcb_generic_event_t* event) {
     if (listener_) listener_->keymapChanged();
     return false;
   }
+  if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+    return listener_ && listener_->handleClientMessage(
+                            *reinterpret_cast<const xcb_client_message_event_t*>(event));
   // Sent events (our own key hand-over among them) go on to their window.
   if (event->response_type != XCB_KEY_PRESS && event->response_type != XCB_KEY_RELEASE)
     return false;
   const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
-  // Only keys reported to the root come from grabs of ours.
-  if (press->event != root_) return false;
+  // Only keys reported to the root come from grabs of ours; the others were typed into our windows.
+  if (press->event != root_) return listener_ && listener_->handleWindowKey(*press);
   if (event->response_type == XCB_KEY_RELEASE) return listener_ && listener_->handleKey(*press);
   const std::uint16_t modifiers = press->state & kCommandModifiers;
   auto match = std::find_if(hotKeys_.begin(), hotKeys_.end(), [&](const auto& entry) {

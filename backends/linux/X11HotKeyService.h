@@ -24,6 +24,10 @@ class X11KeyListener {
   virtual bool handleKey(const xcb_key_press_event_t& key) = 0;
   // After the keymap changed and the hot keys were grabbed again.
   virtual void keymapChanged() = 0;
+  // A key typed into one of our own windows; true to keep it from the window.
+  virtual bool handleWindowKey(const xcb_key_press_event_t&) { return false; }
+  // A client message sent to one of our windows; true when it was the listener's.
+  virtual bool handleClientMessage(const xcb_client_message_event_t&) { return false; }
 };
 
 // Global hot keys as passive grabs on the root window, one for every combination of the lock

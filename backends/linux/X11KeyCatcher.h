@@ -29,6 +29,14 @@ class X11KeyCatcher final : public KeyCatcher, private X11KeyListener {
  private:
   void hotKeyPressed(xcb_timestamp_t time) override { catcher_.shortcutPressed(time); }
   bool handleKey(const xcb_key_press_event_t& key) override;
+  bool handleWindowKey(const xcb_key_press_event_t& key) override {
+    return catcher_.holdsWindowKeys() && handleKey(key);
+  }
+  bool handleClientMessage(const xcb_client_message_event_t& message) override {
+    if (!grab_.isMarker(message)) return false;
+    catcher_.markerArrived();
+    return true;
+  }
   void keymapChanged() override { grab_.refreshEscape(); }
 
   X11HotKeyService& service_;

@@ -35,6 +35,12 @@ X11KeyboardGrab::X11KeyboardGrab(xcb_connection_t* connection, const X11Keymap& 
       runtime_(runtime),
       guard_(std::make_shared<Guard>()) {
   guard_->connection = connection;
+  static constexpr char kMarkerName[] = "_TARVOLEN_KEYS_SENT";
+  auto cookie = xcb_intern_atom(connection_, 0, sizeof kMarkerName - 1, kMarkerName);
+  if (auto* reply = xcb_intern_atom_reply(connection_, cookie, nullptr)) {
+    markerType_ = reply->atom;
+    std::free(reply);
+  }
 }
 
 X11KeyboardGrab::~X11KeyboardGrab() {
@@ -103,11 +109,34 @@ bool X11KeyboardGrab::isOwnWindow(xcb_window_t window) const {
          (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
-bool X11KeyboardGrab::sendToFocus(const std::vector<CaughtKey>& keys) {
+xcb_window_t X11KeyboardGrab::ownFocus() const {
   auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
   xcb_window_t focus = reply ? reply->focus : XCB_NONE;
   std::free(reply);
-  if (!isOwnWindow(focus)) return false;
+  return isOwnWindow(focus) ? focus : XCB_NONE;
+}
+
+bool X11KeyboardGrab::sendMarker() {
+  xcb_window_t focus = ownFocus();
+  if (focus == XCB_NONE || markerType_ == XCB_ATOM_NONE) return false;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = focus;
+  message.type = markerType_;
+  xcb_send_event(connection_, 0, focus, XCB_EVENT_MASK_NO_EVENT,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection_);
+  return true;
+}
+
+bool X11KeyboardGrab::isMarker(const xcb_client_message_event_t& message) const {
+  return markerType_ != XCB_ATOM_NONE && message.type == markerType_;
+}
+
+bool X11KeyboardGrab::sendToFocus(const std::vector<CaughtKey>& keys) {
+  xcb_window_t focus = ownFocus();
+  if (focus == XCB_NONE) return false;
   for (const auto& key : keys) {
     xcb_key_press_event_t event;
     std::memcpy(&event, key.native.data(), sizeof event);

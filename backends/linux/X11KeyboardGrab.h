@@ -29,12 +29,20 @@ class X11KeyboardGrab final : public KeyboardGrab {
   void grabEscape() override;
   void releaseEscape() override;
   bool sendToFocus(const std::vector<CaughtKey>& keys) override;
+  // A client message of our own type, sent to the focused window of ours.
+  bool sendMarker() override;
+  bool isMarker(const xcb_client_message_event_t& message) const;
   // Grabs Escape again with the current keymap, if it is held.
   void refreshEscape();
 
   // Whether the window was made by this connection, so that sent events come back to it.
   bool isOwnWindow(xcb_window_t window) const;
 
+ private:
+  // The window of ours with the input focus; none when the focus is elsewhere.
+  xcb_window_t ownFocus() const;
+
+ public:
  private:
   struct Guard;
 
@@ -43,6 +51,7 @@ class X11KeyboardGrab final : public KeyboardGrab {
   const X11Keymap& keymap_;
   Runtime& runtime_;
   std::shared_ptr<Guard> guard_;
+  xcb_atom_t markerType_ = XCB_ATOM_NONE;
   std::vector<xcb_keycode_t> escapeKeycodes_;
   std::vector<std::uint16_t> escapeLocks_;
 };

@@ -33,6 +33,10 @@ class KeyboardGrab {
   // Sends the keys, as typed, to the window of ours that has the input focus; false, sending
   // nothing, when the focus is not ours.
   virtual bool sendToFocus(const std::vector<CaughtKey>& keys) = 0;
+  // Sends a marker to the same window behind what was sent so far; the catcher is told when it
+  // comes back, and so knows that every key typed before it has reached us. False when the focus
+  // is not ours.
+  virtual bool sendMarker() = 0;
 };
 
 }  // namespace tarvolen

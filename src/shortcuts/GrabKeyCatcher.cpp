@@ -113,8 +113,59 @@ void GrabKeyCatcher::handOver(bool focused) {
   sendsToFocus_ = focused && grab_.sendToFocus(keys);
   state_ = State::watching;
   releaseKeyboard();
-  if (!sendsToFocus_)
+  if (!sendsToFocus_) {
     for (const auto& key : keys) deliver(key);
+    return;
+  }
+  // Keys typed meanwhile reach us late (caught) or straight in our window, possibly before the
+  // sent ones: hold them all until the marker behind the sent keys is back.
+  if (grab_.sendMarker()) {
+    state_ = State::draining;
+    armDrainLimit();
+  }
+}
+
+void GrabKeyCatcher::armDrainLimit() {
+  std::weak_ptr<GrabKeyCatcher*> weak = self_;
+  std::uint64_t marker = ++marker_;
+  runtime_.mainQueue().asyncAfter(kDrainLimit, [weak, marker] {
+    auto self = weak.lock();
+    if (!self || !*self) return;
+    GrabKeyCatcher& catcher = **self;
+    if (catcher.marker_ == marker && catcher.state_ == State::draining) catcher.endDraining();
+  });
+}
+
+void GrabKeyCatcher::markerArrived() {
+  MainThread::check("GrabKeyCatcher::markerArrived");
+  if (state_ != State::draining) return;
+  if (caught_.empty()) {
+    state_ = State::watching;
+    return;
+  }
+  drain();
+}
+
+void GrabKeyCatcher::drain() {
+  std::vector<CaughtKey> keys = std::move(caught_);
+  caught_.clear();
+  if (!grab_.sendToFocus(keys)) {
+    sendsToFocus_ = false;
+    for (const auto& key : keys) deliver(key);
+    state_ = State::watching;
+    return;
+  }
+  if (grab_.sendMarker())
+    armDrainLimit();
+  else
+    state_ = State::watching;
+}
+
+void GrabKeyCatcher::endDraining() {
+  std::vector<CaughtKey> keys = std::move(caught_);
+  caught_.clear();
+  state_ = State::watching;
+  for (const auto& key : keys) forward(key);
 }
 
 void GrabKeyCatcher::deliver(const CaughtKey& key) {
@@ -132,6 +183,10 @@ bool GrabKeyCatcher::handleKey(const CaughtKey& key) {
   if (key.event && key.event->keyCode == kKeyEscape) {
     // Closing changes windows and session state, which must not happen inside event handling.
     if (key.isPress && handlers_.escape) runtime_.mainQueue().async(handlers_.escape);
+    return true;
+  }
+  if (state_ == State::draining) {
+    caught_.push_back(key);
     return true;
   }
   if (state_ == State::watching) {

@@ -76,12 +76,35 @@ TEST_F(GrabKeyCatcherTest, KeysTypedBeforeThePanelHasFocusAreSentToItInOrderWhil
   for (const auto& s : grab.sent) EXPECT_TRUE(s.whileHeld) << "later keys could overtake them";
   EXPECT_FALSE(grab.holdsKeyboard);
   EXPECT_TRUE(grab.holdsEscape);
-  EXPECT_EQ(catcher->state(), State::watching);
+  EXPECT_EQ(catcher->state(), State::draining);
+  EXPECT_EQ(grab.markers, 1);
 
-  // Caught before the release, reported after it.
+  // Caught before the release but reported after it, and typed into the panel after the release:
+  // both wait for the marker, so neither overtakes the keys sent before.
   EXPECT_TRUE(catcher->handleKey(c));
-  EXPECT_EQ(sentText().back(), "+c");
+  EXPECT_TRUE(catcher->holdsWindowKeys());
+  EXPECT_TRUE(catcher->handleKey(release(c)));
+  EXPECT_EQ(grab.sent.size(), 4u);
+  catcher->markerArrived();
+  EXPECT_EQ(sentText(), (std::vector<std::string>{"+a", "+mod", "+b", "-a", "+c", "-c"}));
+  EXPECT_EQ(grab.markers, 2) << "a new marker behind the keys sent late";
+  catcher->markerArrived();
+  EXPECT_EQ(catcher->state(), State::watching);
+  EXPECT_FALSE(catcher->holdsWindowKeys());
   EXPECT_TRUE(delivered.empty());
+}
+
+TEST_F(GrabKeyCatcherTest, AMarkerThatNeverComesBackStopsTheHoldingOfKeys) {
+  catcher->shortcutPressed(1);
+  catcher->handleKey(a);
+  catcher->start();
+  focused = true;
+  runtime.advance(GrabKeyCatcher::kFocusPoll);
+  ASSERT_EQ(catcher->state(), State::draining);
+  catcher->handleKey(b);
+  runtime.advance(GrabKeyCatcher::kDrainLimit);
+  EXPECT_EQ(catcher->state(), State::watching);
+  EXPECT_EQ(sentText(), (std::vector<std::string>{"+a", "+b"})) << "nothing held is lost";
 }
 
 TEST_F(GrabKeyCatcherTest, WithoutFocusTheCaughtPressesAreDeliveredWhenTheWindowEnds) {
