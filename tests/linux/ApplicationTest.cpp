@@ -111,7 +111,7 @@ struct Hit {
   bool offscreen = false;
 };
 
-// The hits `tarvolen find` reports for the query, in reading order.
+// The accessibility hits `tarvolen find` reports for the query, in reading order.
 std::vector<Hit> findHits(const std::string& query) {
   auto [output, status] = tarvolen("find " + query + " --json --no-ocr");
   std::vector<Hit> hits;
@@ -130,14 +130,47 @@ std::vector<Hit> findHits(const std::string& query) {
   return hits;
 }
 
-// Two rows of pixels just above a box, where the current hit's outline is drawn.
-Rect ringAbove(const Rect& box) { return Rect(box.minX() + 2, box.minY() - 3, box.width() - 4, 2); }
+// A row of pixels just above the middle of a box, where the current hit's outline is drawn (its
+// rounded corners leave only the middle straight).
+Rect ringAbove(const Rect& box) {
+  return Rect(box.midX() - box.width() / 6, box.minY() - 2, box.width() / 3, 1);
+}
 
 bool isYellow(const Screenshot::Mean& m) { return m.r > 170 && m.g > 140 && m.b < m.g - 60; }
 
 std::string at(const Rect& r) {
   return std::to_string(static_cast<int>(r.midX())) + " " +
          std::to_string(static_cast<int>(r.midY()));
+}
+
+// Whether another client holds Control-Alt-F on the root (our grab is refused then).
+bool shortcutHeld(X11Connection& x) {
+  auto* reply = xcb_get_keyboard_mapping_reply(
+      x.get(),
+      xcb_get_keyboard_mapping(
+          x.get(), xcb_get_setup(x.get())->min_keycode,
+          xcb_get_setup(x.get())->max_keycode - xcb_get_setup(x.get())->min_keycode + 1),
+      nullptr);
+  if (!reply) return false;
+  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+  xcb_keycode_t f = 0;
+  const int count = xcb_get_keyboard_mapping_keysyms_length(reply);
+  for (int i = 0; i < count && !f; ++i)
+    if (syms[i] == 'f')
+      f = static_cast<xcb_keycode_t>(xcb_get_setup(x.get())->min_keycode +
+                                     i / reply->keysyms_per_keycode);
+  std::free(reply);
+  const std::uint16_t modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+  auto* error =
+      xcb_request_check(x.get(), xcb_grab_key_checked(x.get(), 0, x.root(), modifiers, f,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+  if (!error) {
+    xcb_ungrab_key(x.get(), f, x.root(), modifiers);
+    xcb_flush(x.get());
+    return false;
+  }
+  std::free(error);
+  return true;
 }
 
 TEST(ApplicationCommand, OpenWithoutARunningInstanceSaysSoAndFails) {
@@ -159,6 +192,7 @@ class ApplicationTest : public ::testing::Test {
     calm_ = new Screenshot(Screenshot::take(*x_));
     resident_ = new ChildProcess({"/bin/sh", "-c", std::string("exec ") + TARVOLEN_FIND + " 2>&1"});
     ASSERT_TRUE(eventually(instanceRuns, 20s));
+    ASSERT_TRUE(eventually([] { return shortcutHeld(*x_); }, 20s));
   }
   static void TearDownTestSuite() {
     delete resident_;
@@ -186,8 +220,15 @@ class ApplicationTest : public ::testing::Test {
   static void openAndType(const std::string& keys) {
     run("xdotool key --delay 4 ctrl+alt+f " + keys);
   }
+  // An outline row a few pixels either way of where it belongs: recognition and accessibility box
+  // the same word a little differently.
   static bool outlined(const Rect& box) {
-    return isYellow(Screenshot::take(*x_).mean(ringAbove(box)));
+    auto shot = Screenshot::take(*x_);
+    const Rect row = ringAbove(box);
+    for (double dy = -6; dy <= 2; ++dy)
+      if (isYellow(shot.mean(Rect(row.minX(), row.minY() + dy, row.width(), row.height()))))
+        return true;
+    return false;
   }
 
   static GtkApp* app_;
@@ -206,11 +247,20 @@ TEST_F(ApplicationTest, ASecondInstanceSaysOneRunsAndExitsZero) {
   EXPECT_NE(output.find("already running"), std::string::npos) << output;
 }
 
+// Text-view lines are boxed exactly by accessibility: the resident draws them where these say.
+std::vector<Hit> visibleMetin() {
+  auto hits = findHits("metin");
+  std::erase_if(hits, [](const Hit& h) { return h.offscreen; });
+  return hits;
+}
+
 TEST_F(ApplicationTest, BoxesHitsOverADimmedScreenAndEscapeGivesTheScreenBack) {
-  const Rect word = app_->word("Beni");
+  const auto hits = visibleMetin();
+  ASSERT_FALSE(hits.empty());
+  const Rect word = hits[0].rect;
   run("xdotool mousemove " + at(word));
-  openAndType("B e n i");
-  ASSERT_TRUE(eventually([&] { return outlined(word); }, 15s)) << "no outline above the hit";
+  openAndType("m e t i n");
+  ASSERT_TRUE(eventually([&] { return outlined(word); }, 15s)) << "no outline above the first hit";
   const Screenshot shot = Screenshot::take(*x_);
   // Tinted inside: yellow takes blue away; dimmed elsewhere by about a fifth.
   EXPECT_LT(shot.mean(word).b, calm_->mean(word).b - 30);
@@ -218,17 +268,21 @@ TEST_F(ApplicationTest, BoxesHitsOverADimmedScreenAndEscapeGivesTheScreenBack) {
   EXPECT_GT(dim, 0.70);
   EXPECT_LT(dim, 0.90);
 
+  // The window behind may draw itself as unfocused meanwhile; its image and the hit's colour are
+  // back as they were.
   run("xdotool key Escape");
-  EXPECT_TRUE(eventually(
-      [&] { return Screenshot::take(*x_).differing(*calm_, quietArea().unionWith(word)) == 0; }));
+  EXPECT_TRUE(eventually([&] {
+    auto now = Screenshot::take(*x_);
+    return now.differing(*calm_, quietArea()) == 0 &&
+           std::abs(now.mean(word).b - calm_->mean(word).b) < 10;
+  }));
 }
 
 TEST_F(ApplicationTest, ReturnMovesTheOutlineToTheNextHit) {
-  auto hits = findHits("Liste");
-  std::erase_if(hits, [](const Hit& h) { return h.offscreen; });
+  const auto hits = visibleMetin();
   ASSERT_GE(hits.size(), 2u);
   run("xdotool mousemove 400 400");
-  openAndType("shift+l i s t e");
+  openAndType("m e t i n");
   ASSERT_TRUE(eventually([&] { return outlined(hits[0].rect); }, 15s));
   run("xdotool key Return");
   ASSERT_TRUE(eventually([&] { return outlined(hits[1].rect); }, 5s));
@@ -236,11 +290,12 @@ TEST_F(ApplicationTest, ReturnMovesTheOutlineToTheNextHit) {
 }
 
 TEST_F(ApplicationTest, AClickOnTheOverlayReachesTheButtonAndEscapeClosesFromThere) {
-  const Rect word = app_->word("Beni");
+  const auto hits = visibleMetin();
+  ASSERT_FALSE(hits.empty());
   run("xdotool mousemove 400 400");
-  openAndType("B e n i");
-  ASSERT_TRUE(eventually([&] { return outlined(word); }, 15s));
-  run("xdotool mousemove " + at(word) + " click 1");
+  openAndType("m e t i n");
+  ASSERT_TRUE(eventually([&] { return outlined(hits[0].rect); }, 15s));
+  run("xdotool mousemove " + at(app_->word("Beni")) + " click 1");
   EXPECT_TRUE(app_->process().waitForLine("PRESSED", 5s));
   // The button's window has the focus now; Escape still ends the search.
   run("xdotool key Escape");
