@@ -3,6 +3,7 @@
 #ifdef TARVOLEN_FIND
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -286,7 +287,7 @@ TEST_F(ApplicationTest, ReturnMovesTheOutlineToTheNextHit) {
   ASSERT_TRUE(eventually([&] { return outlined(hits[0].rect); }, 15s));
   run("xdotool key Return");
   ASSERT_TRUE(eventually([&] { return outlined(hits[1].rect); }, 5s));
-  EXPECT_FALSE(outlined(hits[0].rect));
+  EXPECT_TRUE(eventually([&] { return !outlined(hits[0].rect); }, 5s));
 }
 
 TEST_F(ApplicationTest, AClickOnTheOverlayReachesTheButtonAndEscapeClosesFromThere) {
@@ -300,6 +301,51 @@ TEST_F(ApplicationTest, AClickOnTheOverlayReachesTheButtonAndEscapeClosesFromThe
   // The button's window has the focus now; Escape still ends the search.
   run("xdotool key Escape");
   EXPECT_TRUE(eventually([&] { return !drawsOverlay(); }, 5s));
+}
+
+// Changes the desktop for the tests after it: declared last.
+TEST_F(ApplicationTest, OnTwoMonitorsTheBarFollowsThePointerAndEachMonitorDrawsItsHits) {
+  ASSERT_EQ(run("xrandr --setmonitor tarvolen-left 960/254x1080/286+0+0 none && "
+                "xrandr --setmonitor tarvolen-right 960/254x1080/286+960+0 none"),
+            0);
+  ASSERT_EQ(run("xdotool search --name 'Üstteki Pencere' windowmove 1200 300"), 0);
+  std::vector<Hit> hits;
+  ASSERT_TRUE(eventually(
+      [&] {
+        hits = findHits("metni");
+        return hits.size() == 2 && hits[1].rect.minX() > 1000;
+      },
+      20s));
+  const Screenshot before = Screenshot::take(*x_);
+  run("xdotool mousemove 1500 500");
+  openAndType("m e t n i");
+  ASSERT_TRUE(eventually([&] { return outlined(hits[0].rect); }, 15s));
+  const Screenshot shot = Screenshot::take(*x_);
+  for (const auto& hit : hits)
+    EXPECT_LT(shot.mean(hit.rect).b, before.mean(hit.rect).b - 30) << "tinted at " << at(hit.rect);
+  // The bar, lighter than the dimmed desktop, sits on the right monitor's bottom centre, and not on
+  // the left one's.
+  const Rect rightBar(1440 - 150, 1080 - 60 - 30, 300, 12);
+  const Rect leftBar(480 - 150, 1080 - 60 - 30, 300, 12);
+  EXPECT_GT(shot.mean(rightBar).brightness(), shot.mean(leftBar).brightness() + 60);
+}
+
+TEST_F(ApplicationTest, WithoutACompositorHitsAreRingedAndNothingTurnsBlack) {
+  const char* compositor = std::getenv("TARVOLEN_COMPOSITOR_PID");
+  if (!compositor) GTEST_SKIP() << "not started by desktop.sh";
+  ASSERT_EQ(::kill(std::atoi(compositor), SIGTERM), 0);
+  const auto hits = visibleMetin();
+  ASSERT_FALSE(hits.empty());
+  usleep(500 * 1000);
+  const Screenshot before = Screenshot::take(*x_);
+  run("xdotool mousemove 400 400");
+  openAndType("m e t i n");
+  ASSERT_TRUE(eventually([&] { return outlined(hits[0].rect); }, 15s));
+  const Screenshot shot = Screenshot::take(*x_);
+  const Rect screen(0, 0, shot.width, shot.height);
+  // Only the rings and the bar change: no black window over the screen, no dimming.
+  EXPECT_LT(shot.differing(before, screen), shot.width * shot.height / 20);
+  EXPECT_EQ(shot.differing(before, quietArea()), 0);
 }
 
 }  // namespace

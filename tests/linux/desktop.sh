@@ -89,6 +89,8 @@ fi
 
 xcompmgr >"$workdir/xcompmgr.log" 2>&1 &
 started+=($!)
+# Tests that need a desktop without a compositor stop this one by its PID.
+export TARVOLEN_COMPOSITOR_PID=$!
 
 "$@" &
 command_pid=$!
