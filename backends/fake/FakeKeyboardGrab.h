@@ -28,6 +28,10 @@ class FakeKeyboardGrab final : public KeyboardGrab {
     return true;
   }
 
+  void sendToFormerFocus(const std::vector<CaughtKey>& keys) override {
+    sentToFormerFocus.insert(sentToFormerFocus.end(), keys.begin(), keys.end());
+  }
+
   struct Sent {
     CaughtKey key;
     bool whileHeld = false;
@@ -39,6 +43,7 @@ class FakeKeyboardGrab final : public KeyboardGrab {
   int keyboardReleases = 0;
   std::vector<std::uint32_t> grabTimes;
   std::vector<Sent> sent;
+  std::vector<CaughtKey> sentToFormerFocus;
 };
 
 }  // namespace tarvolen::fake

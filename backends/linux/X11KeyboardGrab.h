@@ -29,6 +29,7 @@ class X11KeyboardGrab final : public KeyboardGrab {
   void grabEscape() override;
   void releaseEscape() override;
   bool sendToFocus(const std::vector<CaughtKey>& keys) override;
+  void sendToFormerFocus(const std::vector<CaughtKey>& keys) override;
   // Grabs Escape again with the current keymap, if it is held.
   void refreshEscape();
 
@@ -37,12 +38,15 @@ class X11KeyboardGrab final : public KeyboardGrab {
 
  private:
   struct Guard;
+  xcb_window_t inputFocus() const;
+  void send(xcb_window_t window, const std::vector<CaughtKey>& keys);
 
   xcb_connection_t* connection_;
   xcb_window_t root_;
   const X11Keymap& keymap_;
   Runtime& runtime_;
   std::shared_ptr<Guard> guard_;
+  xcb_window_t formerFocus_ = XCB_NONE;
   std::vector<xcb_keycode_t> escapeKeycodes_;
   std::vector<std::uint16_t> escapeLocks_;
 };

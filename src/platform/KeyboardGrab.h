@@ -33,6 +33,9 @@ class KeyboardGrab {
   // Sends the keys, as typed, to the window of ours that has the input focus; false, sending
   // nothing, when the focus is not ours.
   virtual bool sendToFocus(const std::vector<CaughtKey>& keys) = 0;
+  // Sends the keys to the window that had the input focus when the keyboard was grabbed: the
+  // releases of keys it saw pressed (the shortcut's modifiers) belong to it.
+  virtual void sendToFormerFocus(const std::vector<CaughtKey>& keys) = 0;
 };
 
 }  // namespace tarvolen
