@@ -33,6 +33,9 @@ class FakeKeyboardGrab final : public KeyboardGrab {
     ++markers;
     return true;
   }
+  void sendToFormerFocus(const std::vector<CaughtKey>& keys) override {
+    sentToFormerFocus.insert(sentToFormerFocus.end(), keys.begin(), keys.end());
+  }
 
   struct Sent {
     CaughtKey key;
@@ -46,6 +49,7 @@ class FakeKeyboardGrab final : public KeyboardGrab {
   int markers = 0;
   std::vector<std::uint32_t> grabTimes;
   std::vector<Sent> sent;
+  std::vector<CaughtKey> sentToFormerFocus;
 };
 
 }  // namespace tarvolen::fake

@@ -109,7 +109,7 @@ bool X11HotKeyService::handleEvent(const xcb_generic_event_t* event) {
   bool handled = false;
   if (match != hotKeys_.end()) {
     if (handler_) handler_(match->second.id);
-    if (listener_) listener_->hotKeyPressed(press->time);
+    if (listener_) listener_->hotKeyPressed(*press);
     handled = true;
   } else {
     handled = listener_ && listener_->handleKey(*press);

@@ -18,8 +18,8 @@ namespace tarvolen::linux_backend {
 class X11KeyListener {
  public:
   virtual ~X11KeyListener() = default;
-  // Before the keyboard is thawed, with the press's time; the press's handler is queued already.
-  virtual void hotKeyPressed(xcb_timestamp_t time) = 0;
+  // Before the keyboard is thawed; the press's handler is queued already.
+  virtual void hotKeyPressed(const xcb_key_press_event_t& press) = 0;
   // True when the key was the listener's.
   virtual bool handleKey(const xcb_key_press_event_t& key) = 0;
   // After the keymap changed and the hot keys were grabbed again.

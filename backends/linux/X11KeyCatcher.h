@@ -27,7 +27,9 @@ class X11KeyCatcher final : public KeyCatcher, private X11KeyListener {
   const GrabKeyCatcher& policy() const { return catcher_; }
 
  private:
-  void hotKeyPressed(xcb_timestamp_t time) override { catcher_.shortcutPressed(time); }
+  void hotKeyPressed(const xcb_key_press_event_t& press) override {
+    catcher_.shortcutPressed(press.time, press.detail);
+  }
   bool handleKey(const xcb_key_press_event_t& key) override;
   bool handleWindowKey(const xcb_key_press_event_t& key) override {
     return catcher_.holdsWindowKeys() && handleKey(key);

@@ -51,6 +51,7 @@ X11KeyboardGrab::~X11KeyboardGrab() {
 }
 
 bool X11KeyboardGrab::grabKeyboard(std::uint32_t time) {
+  formerFocus_ = inputFocus();
   std::lock_guard lock(guard_->mutex);
   auto cookie = xcb_grab_keyboard(connection_, 0, root_, time ? time : XCB_CURRENT_TIME,
                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
@@ -109,16 +110,9 @@ bool X11KeyboardGrab::isOwnWindow(xcb_window_t window) const {
          (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
-xcb_window_t X11KeyboardGrab::ownFocus() const {
-  auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
-  xcb_window_t focus = reply ? reply->focus : XCB_NONE;
-  std::free(reply);
-  return isOwnWindow(focus) ? focus : XCB_NONE;
-}
-
 bool X11KeyboardGrab::sendMarker() {
-  xcb_window_t focus = ownFocus();
-  if (focus == XCB_NONE || markerType_ == XCB_ATOM_NONE) return false;
+  xcb_window_t focus = inputFocus();
+  if (!isOwnWindow(focus) || markerType_ == XCB_ATOM_NONE) return false;
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
@@ -134,21 +128,37 @@ bool X11KeyboardGrab::isMarker(const xcb_client_message_event_t& message) const 
   return markerType_ != XCB_ATOM_NONE && message.type == markerType_;
 }
 
-bool X11KeyboardGrab::sendToFocus(const std::vector<CaughtKey>& keys) {
-  xcb_window_t focus = ownFocus();
-  if (focus == XCB_NONE) return false;
+xcb_window_t X11KeyboardGrab::inputFocus() const {
+  auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+  xcb_window_t focus = reply ? reply->focus : XCB_NONE;
+  std::free(reply);
+  return focus;
+}
+
+void X11KeyboardGrab::send(xcb_window_t window, const std::vector<CaughtKey>& keys) {
   for (const auto& key : keys) {
     xcb_key_press_event_t event;
     std::memcpy(&event, key.native.data(), sizeof event);
-    event.event = focus;
+    event.event = window;
     event.child = XCB_NONE;
     event.same_screen = 1;
-    // No mask: the event goes to the window's creator, which is us, as the key it was.
-    xcb_send_event(connection_, 0, focus, XCB_EVENT_MASK_NO_EVENT,
+    // No mask: the event goes to the window's creator, as the key it was.
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&event));
   }
   xcb_flush(connection_);
+}
+
+bool X11KeyboardGrab::sendToFocus(const std::vector<CaughtKey>& keys) {
+  xcb_window_t focus = inputFocus();
+  if (!isOwnWindow(focus)) return false;
+  send(focus, keys);
   return true;
+}
+
+void X11KeyboardGrab::sendToFormerFocus(const std::vector<CaughtKey>& keys) {
+  if (formerFocus_ > XCB_INPUT_FOCUS_POINTER_ROOT && formerFocus_ != root_)
+    send(formerFocus_, keys);
 }
 
 }  // namespace tarvolen::linux_backend

@@ -32,6 +32,7 @@ class X11KeyboardGrab final : public KeyboardGrab {
   // A client message of our own type, sent to the focused window of ours.
   bool sendMarker() override;
   bool isMarker(const xcb_client_message_event_t& message) const;
+  void sendToFormerFocus(const std::vector<CaughtKey>& keys) override;
   // Grabs Escape again with the current keymap, if it is held.
   void refreshEscape();
 
@@ -39,12 +40,9 @@ class X11KeyboardGrab final : public KeyboardGrab {
   bool isOwnWindow(xcb_window_t window) const;
 
  private:
-  // The window of ours with the input focus; none when the focus is elsewhere.
-  xcb_window_t ownFocus() const;
-
- public:
- private:
   struct Guard;
+  xcb_window_t inputFocus() const;
+  void send(xcb_window_t window, const std::vector<CaughtKey>& keys);
 
   xcb_connection_t* connection_;
   xcb_window_t root_;
@@ -52,6 +50,7 @@ class X11KeyboardGrab final : public KeyboardGrab {
   Runtime& runtime_;
   std::shared_ptr<Guard> guard_;
   xcb_atom_t markerType_ = XCB_ATOM_NONE;
+  xcb_window_t formerFocus_ = XCB_NONE;
   std::vector<xcb_keycode_t> escapeKeycodes_;
   std::vector<std::uint16_t> escapeLocks_;
 };

@@ -37,6 +37,9 @@ class KeyboardGrab {
   // comes back, and so knows that every key typed before it has reached us. False when the focus
   // is not ours.
   virtual bool sendMarker() = 0;
+  // Sends the keys to the window that had the input focus when the keyboard was grabbed: the
+  // releases of keys it saw pressed (the shortcut's modifiers) belong to it.
+  virtual void sendToFormerFocus(const std::vector<CaughtKey>& keys) = 0;
 };
 
 }  // namespace tarvolen

@@ -1,7 +1,5 @@
 #include "shortcuts/GrabKeyCatcher.h"
 
-#include <algorithm>
-
 #include "runtime/MainThread.h"
 
 namespace tarvolen {
@@ -20,6 +18,8 @@ void GrabKeyCatcher::reset() {
   if (holdsEscape_) grab_.releaseEscape();
   holdsEscape_ = false;
   caught_.clear();
+  pressedWhileHeld_.clear();
+  shortcutCode_.reset();
   state_ = State::stopped;
 }
 
@@ -28,7 +28,7 @@ void GrabKeyCatcher::releaseKeyboard() {
   holdsKeyboard_ = false;
 }
 
-void GrabKeyCatcher::shortcutPressed(std::uint32_t time) {
+void GrabKeyCatcher::shortcutPressed(std::uint32_t time, std::optional<std::uint32_t> nativeCode) {
   MainThread::check("GrabKeyCatcher::shortcutPressed");
   if (state_ != State::stopped) {
     // The press closes the session (or cancels the one about to open): give the keyboard back now.
@@ -43,6 +43,7 @@ void GrabKeyCatcher::shortcutPressed(std::uint32_t time) {
     return;
   }
   state_ = State::pending;
+  shortcutCode_ = nativeCode;
   holdsKeyboard_ = grab_.grabKeyboard(time);
   // The press's handler is queued before this check; when it did not start a session, nothing
   // else would give the keyboard back.
@@ -185,6 +186,14 @@ bool GrabKeyCatcher::handleKey(const CaughtKey& key) {
     if (key.isPress && handlers_.escape) runtime_.mainQueue().async(handlers_.escape);
     return true;
   }
+  if (key.isPress) {
+    pressedWhileHeld_.insert(key.nativeCode);
+  } else if (!pressedWhileHeld_.count(key.nativeCode)) {
+    // Pressed before the grab: the shortcut's key went to nobody else, its modifiers did (an
+    // application that never sees them go up acts as if they were still held).
+    if (key.nativeCode != shortcutCode_) grab_.sendToFormerFocus({key});
+    return true;
+  }
   if (state_ == State::draining) {
     caught_.push_back(key);
     return true;
@@ -193,13 +202,6 @@ bool GrabKeyCatcher::handleKey(const CaughtKey& key) {
     // Caught before the keyboard went back, reported only now.
     forward(key);
     return true;
-  }
-  if (!key.isPress) {
-    // The release of a key pressed before the grab (the shortcut's own keys) is nobody's.
-    bool pressed = std::any_of(caught_.begin(), caught_.end(), [&](const CaughtKey& k) {
-      return k.isPress && k.nativeCode == key.nativeCode;
-    });
-    if (!pressed) return true;
   }
   caught_.push_back(key);
   return true;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/KeyboardGrab.h"
@@ -40,8 +42,9 @@ class GrabKeyCatcher final : public KeyCatcher {
   void start() override;
   void stop() override;
 
-  // The search shortcut was pressed (before its handler runs), at `time`.
-  void shortcutPressed(std::uint32_t time);
+  // The search shortcut was pressed (before its handler runs), at `time`, with the key
+  // `nativeCode`.
+  void shortcutPressed(std::uint32_t time, std::optional<std::uint32_t> nativeCode = std::nullopt);
   // A key reported to us because of a grab; false when it is none of ours.
   bool handleKey(const CaughtKey& key);
   // The marker sent behind the keys came back.
@@ -73,6 +76,8 @@ class GrabKeyCatcher final : public KeyCatcher {
   bool holdsEscape_ = false;
   bool sendsToFocus_ = false;  // how keys that arrive after the hand-over go on
   std::vector<CaughtKey> caught_;
+  std::set<std::uint32_t> pressedWhileHeld_;  // keys whose press we took, by native code
+  std::optional<std::uint32_t> shortcutCode_;
   TimePoint earlyDeadline_ = distantPast;
   // Timers of an earlier grab or session find a newer generation and do nothing.
   std::uint64_t generation_ = 0;

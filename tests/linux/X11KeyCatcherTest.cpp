@@ -43,9 +43,16 @@ TEST(X11KeyCatcher, KeysTypedRightAfterTheShortcutReachThePanelInOrderAndNothing
   for (const auto& e : desk.sentToPanel) EXPECT_EQ(e.state & XCB_MOD_MASK_CONTROL, 0);
   EXPECT_TRUE(desk.delivered.empty());
   desk.drain();
-  // It saw Control and Option go down before the shortcut, as with any shortcut.
   for (xcb_keycode_t code : typed) EXPECT_FALSE(desk.otherSaw(code)) << int(code);
   EXPECT_FALSE(desk.otherSaw(desk.keycode(kShortcut.keyCode)));
+  // It saw Control and Option go down before the shortcut, and sees them go up.
+  for (xcb_keycode_t code : {X11KeyboardDesk::kControlL, X11KeyboardDesk::kAltL}) {
+    int presses = 0, releases = 0;
+    for (const auto& e : desk.otherReceived)
+      if (e.detail == code) ++((e.response_type & 0x7f) == XCB_KEY_PRESS ? presses : releases);
+    EXPECT_EQ(presses, 1) << int(code);
+    EXPECT_EQ(releases, 1) << int(code);
+  }
   EXPECT_TRUE(desk.keyboardIsFree());
 
   desk.catcher->stop();

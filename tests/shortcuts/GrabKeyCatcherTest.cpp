@@ -30,6 +30,8 @@ const CaughtKey b = press(11, "b", 56);
 const CaughtKey c = press(8, "c", 54);
 const CaughtKey escape = press(kKeyEscape, "\x1b", 9);
 const CaughtKey shortcutRelease = release(press(3, "f", 41));
+// Held with the shortcut: pressed before the grab, released under it.
+const CaughtKey controlRelease = CaughtKey{false, 37, std::nullopt, {}};
 
 // A catcher over a fake grab, on a virtual clock.
 struct Rig {
@@ -60,10 +62,12 @@ struct Rig {
 class GrabKeyCatcherTest : public ::testing::Test, protected Rig {};
 
 TEST_F(GrabKeyCatcherTest, KeysTypedBeforeThePanelHasFocusAreSentToItInOrderWhileHeld) {
-  catcher->shortcutPressed(777);
+  catcher->shortcutPressed(777, shortcutRelease.nativeCode);
   EXPECT_EQ(grab.grabTimes, std::vector<std::uint32_t>{777});
-  for (const auto& key : {a, shortcutRelease, shiftPress(), b, release(a)})
+  for (const auto& key : {a, shortcutRelease, controlRelease, shiftPress(), b, release(a)})
     EXPECT_TRUE(catcher->handleKey(key));
+  EXPECT_EQ(grab.sentToFormerFocus, std::vector<CaughtKey>{controlRelease})
+      << "the application that saw Control go down sees it go up; the shortcut's key it never saw";
   catcher->start();  // the shortcut's handler opens the session
   runtime.advance(0.05);
   EXPECT_TRUE(grab.holdsKeyboard);
@@ -71,8 +75,7 @@ TEST_F(GrabKeyCatcherTest, KeysTypedBeforeThePanelHasFocusAreSentToItInOrderWhil
 
   focused = true;
   runtime.advance(GrabKeyCatcher::kFocusPoll);
-  EXPECT_EQ(sentText(), (std::vector<std::string>{"+a", "+mod", "+b", "-a"}))
-      << "the release of a key pressed before the grab is dropped";
+  EXPECT_EQ(sentText(), (std::vector<std::string>{"+a", "+mod", "+b", "-a"}));
   for (const auto& s : grab.sent) EXPECT_TRUE(s.whileHeld) << "later keys could overtake them";
   EXPECT_FALSE(grab.holdsKeyboard);
   EXPECT_TRUE(grab.holdsEscape);
