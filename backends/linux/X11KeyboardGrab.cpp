@@ -132,6 +132,8 @@ bool X11KeyboardGrab::sendToFocus(const std::vector<CaughtKey>& keys) {
   return true;
 }
 
+// Clients that read core key events take these (xterm, Qt); GTK 3 reads XInput 2 events only and
+// keeps its Alt-held state (mnemonics, focus rings) until the next real Alt release.
 void X11KeyboardGrab::sendToFormerFocus(const std::vector<CaughtKey>& keys) {
   if (formerFocus_ > XCB_INPUT_FOCUS_POINTER_ROOT && formerFocus_ != root_)
     send(formerFocus_, keys);
