@@ -133,7 +133,7 @@ bool X11KeyboardGrab::sendToFocus(const std::vector<CaughtKey>& keys) {
 }
 
 // Clients that read core key events take these (xterm, Qt); GTK 3 reads XInput 2 events only and
-// keeps its Alt-held state (mnemonics, focus rings) until the next real Alt release.
+// shows focus rings afterwards as after an Alt held down.
 void X11KeyboardGrab::sendToFormerFocus(const std::vector<CaughtKey>& keys) {
   if (formerFocus_ > XCB_INPUT_FOCUS_POINTER_ROOT && formerFocus_ != root_)
     send(formerFocus_, keys);
