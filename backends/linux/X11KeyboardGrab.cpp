@@ -132,8 +132,8 @@ bool X11KeyboardGrab::sendToFocus(const std::vector<CaughtKey>& keys) {
   return true;
 }
 
-// Clients that read core key events take these (xterm, Qt); GTK 3 reads XInput 2 events only and
-// shows focus rings afterwards as after an Alt held down.
+// Clients that read core key events take these (Qt, plain X clients); GTK 3 ignores them and shows
+// focus rings afterwards, as after an Alt held down.
 void X11KeyboardGrab::sendToFormerFocus(const std::vector<CaughtKey>& keys) {
   if (formerFocus_ > XCB_INPUT_FOCUS_POINTER_ROOT && formerFocus_ != root_)
     send(formerFocus_, keys);
