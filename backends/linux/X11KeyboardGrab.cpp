@@ -156,6 +156,8 @@ bool X11KeyboardGrab::sendToFocus(const std::vector<CaughtKey>& keys) {
   return true;
 }
 
+// Clients that read core key events take these (Qt, plain X clients); GTK 3 ignores them and shows
+// focus rings afterwards, as after an Alt held down.
 void X11KeyboardGrab::sendToFormerFocus(const std::vector<CaughtKey>& keys) {
   if (formerFocus_ > XCB_INPUT_FOCUS_POINTER_ROOT && formerFocus_ != root_)
     send(formerFocus_, keys);
