@@ -6,6 +6,7 @@
 #include "app/HeadlessServices.h"
 #include "backends/linux/X11HotKeyService.h"
 #include "backends/linux/X11KeyCatcher.h"
+#include "backends/linux/X11KeyboardWatchdog.h"
 #include "shell/SearchSession.h"
 #include "shortcuts/HotKeyCenter.h"
 #include "shortcuts/ShortcutSetting.h"
@@ -77,6 +78,7 @@ struct ResidentApplication::Platform {
   linux_backend::X11HotKeyService hotKeys;
   X11NativeEventFilter events;
   QtFindPanel* panel = nullptr;
+  std::unique_ptr<linux_backend::X11KeyboardWatchdog> watchdog;
 };
 
 ResidentApplication::ResidentApplication(std::shared_ptr<linux_backend::X11Connection> x)
@@ -100,6 +102,9 @@ ResidentApplication::ResidentApplication(std::shared_ptr<linux_backend::X11Conne
       },
       std::move(overlay),
       linux_backend::X11KeyCatcher::factory(qtConnection(), platform.hotKeys, runtime_)));
+  // A stuck main thread must not leave the desktop's keyboard frozen at a shortcut press.
+  platform.watchdog =
+      std::make_unique<linux_backend::X11KeyboardWatchdog>(qtConnection(), runtime_);
   HotKeyCenter::configureShared(platform.hotKeys, main, platform.log);
   ShortcutSetting::configureShared(platform.defaults, HotKeyCenter::shared(), [] {
     ControllerSearchSession<FindController> session(
