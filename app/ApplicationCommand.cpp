@@ -103,6 +103,7 @@ int runApplication(int argc, char** argv, std::ostream& err) {
   if (!resident->recognitionProblem().empty())
     err << "tarvolen: " << resident->recognitionProblem() << "\n";
   resident->start();
+  if (lock == nullptr) bus.publish();
   quitOnSignals(application);
   const int status = application.exec();
   resident->shutdown();

@@ -55,23 +55,20 @@ InstanceBus::Claim InstanceBus::claim(const std::string& service, std::string& e
     error = bus.lastError().message().toStdString();
     return Claim::unavailable;
   }
-  if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportScriptableSlots)) {
-    error = "the object path is taken";
-    return Claim::unavailable;
-  }
   auto reply = bus.interface()->registerService(QString::fromStdString(service),
                                                 QDBusConnectionInterface::DontQueueService,
                                                 QDBusConnectionInterface::DontAllowReplacement);
   if (!reply.isValid()) {
-    bus.unregisterObject(kObjectPath);
     error = reply.error().message().toStdString();
     return Claim::unavailable;
   }
-  if (reply.value() != QDBusConnectionInterface::ServiceRegistered) {
-    bus.unregisterObject(kObjectPath);
-    return Claim::alreadyRunning;
-  }
+  if (reply.value() != QDBusConnectionInterface::ServiceRegistered) return Claim::alreadyRunning;
   return Claim::claimed;
+}
+
+bool InstanceBus::publish() {
+  return QDBusConnection::sessionBus().registerObject(kObjectPath, this,
+                                                      QDBusConnection::ExportScriptableSlots);
 }
 
 InstanceBus::Request InstanceBus::requestOpen(const std::string& service,
@@ -98,6 +95,11 @@ InstanceBus::Request InstanceBus::requestOpen(const std::string& service,
       name == "org.freedesktop.DBus.Error.NameHasNoOwner") {
     error = "Tarvolen is not running on this display";
     return Request::notRunning;
+  }
+  if (name == "org.freedesktop.DBus.Error.UnknownObject" ||
+      name == "org.freedesktop.DBus.Error.UnknownMethod") {
+    error = "Tarvolen is still starting on this display; try again";
+    return Request::failed;
   }
   error = reply.errorMessage().toStdString();
   return Request::failed;

@@ -30,8 +30,10 @@ class InstanceBus final : public QObject {
   explicit InstanceBus(std::function<void(std::optional<std::string>)> open);
 
   enum class Claim { claimed, alreadyRunning, unavailable };
-  // Registers the object and asks for the name, without queueing behind another owner.
+  // Asks for the name, without queueing behind another owner: the one instance of the display.
   Claim claim(const std::string& service, std::string& error);
+  // Offers `Open` once the instance can open its find bar; false when the bus refuses.
+  bool publish();
 
   enum class Request { delivered, notRunning, failed };
   // Asks the instance owning `service` to open the find bar; `error` says why it could not.

@@ -135,34 +135,42 @@ std::optional<ProcessID> LinuxWorkspace::windowPid(xcb_window_t window) {
   return std::nullopt;
 }
 
-std::optional<ProcessID> LinuxWorkspace::activeWindowPid() {
+std::optional<ProcessID> LinuxWorkspace::focusPid() {
   if (!x_) return std::nullopt;
-  // The keyboard focus first: a window the manager does not manage (our find bar) can hold it
-  // while _NET_ACTIVE_WINDOW still names the application before it.
   xcb_window_t focus = XCB_WINDOW_NONE;
   if (auto* reply = xcb_get_input_focus_reply(x_->get(), xcb_get_input_focus(x_->get()), nullptr)) {
     focus = reply->focus;
     std::free(reply);
   }
-  if (auto pid = windowPid(focus)) return pid;
+  return windowPid(focus);
+}
+
+std::optional<ProcessID> LinuxWorkspace::activeWindowPid() {
+  if (!x_) return std::nullopt;
   if (auto active = x_->cardinals(x_->root(), x_->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
-      active && !active->empty())
+      active && !active->empty() && (*active)[0] != XCB_WINDOW_NONE)
     return windowPid((*active)[0]);
-  return std::nullopt;
+  // Without a window manager the focus names the window.
+  return focusPid();
 }
 
 std::optional<RunningApplication> LinuxWorkspace::frontmostApplication() {
-  auto pid = activeWindowPid();
+  // Our find bar is not managed: it holds the focus while _NET_ACTIVE_WINDOW still names the
+  // application before it.
+  auto pid = focusPid() == ownProcessIdentifier() ? ownProcessIdentifier() : activeWindowPid();
   if (!pid) return std::nullopt;
   return runningApplication(*pid);
 }
 
-bool LinuxWorkspace::isActive() { return activeWindowPid() == ownProcessIdentifier(); }
+bool LinuxWorkspace::isActive() {
+  return focusPid() == ownProcessIdentifier() || activeWindowPid() == ownProcessIdentifier();
+}
 
 bool LinuxWorkspace::activatePid(ProcessID pid) {
   if (!x_) return false;
-  // Already active: asking again could only move the focus to another of its windows.
-  if (activeWindowPid() == pid) return true;
+  // Already active with the focus: asking again could only move the focus to another of its
+  // windows. After our find bar the focus is ours although the manager still names the other.
+  if (activeWindowPid() == pid && focusPid() != ownProcessIdentifier()) return true;
   const xcb_atom_t pidAtom = x_->atom("_NET_WM_PID");
   auto clients =
       x_->cardinals(x_->root(), x_->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 65536);

@@ -35,6 +35,8 @@ class LinuxWorkspace final : public Workspace {
 
  private:
   std::optional<ProcessID> activeWindowPid();
+  // The process of the window with the keyboard focus.
+  std::optional<ProcessID> focusPid();
   // The process of a window or of its nearest ancestor that names one.
   std::optional<ProcessID> windowPid(xcb_window_t window);
   bool activatePid(ProcessID pid);

@@ -95,10 +95,11 @@ std::string serviceName() {
   return "io.tarvolen.Tarvolen.Display" + number;
 }
 
+// The instance offers its interface once its shortcut is registered and it can open the bar.
 bool instanceRuns() {
-  return run("gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
-             "--method org.freedesktop.DBus.NameHasOwner " +
-             serviceName() + " 2>/dev/null | grep -q true") == 0;
+  return run("gdbus introspect --session --dest " + serviceName() +
+             " --object-path /io/tarvolen/Tarvolen 2>/dev/null | grep -q io.tarvolen.Tarvolen") ==
+         0;
 }
 
 // Everything a `tarvolen` run prints, stderr included.
@@ -144,36 +145,6 @@ std::string at(const Rect& r) {
          std::to_string(static_cast<int>(r.midY()));
 }
 
-// Whether another client holds Control-Alt-F on the root (our grab is refused then).
-bool shortcutHeld(X11Connection& x) {
-  auto* reply = xcb_get_keyboard_mapping_reply(
-      x.get(),
-      xcb_get_keyboard_mapping(
-          x.get(), xcb_get_setup(x.get())->min_keycode,
-          xcb_get_setup(x.get())->max_keycode - xcb_get_setup(x.get())->min_keycode + 1),
-      nullptr);
-  if (!reply) return false;
-  const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
-  xcb_keycode_t f = 0;
-  const int count = xcb_get_keyboard_mapping_keysyms_length(reply);
-  for (int i = 0; i < count && !f; ++i)
-    if (syms[i] == 'f')
-      f = static_cast<xcb_keycode_t>(xcb_get_setup(x.get())->min_keycode +
-                                     i / reply->keysyms_per_keycode);
-  std::free(reply);
-  const std::uint16_t modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
-  auto* error =
-      xcb_request_check(x.get(), xcb_grab_key_checked(x.get(), 0, x.root(), modifiers, f,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-  if (!error) {
-    xcb_ungrab_key(x.get(), f, x.root(), modifiers);
-    xcb_flush(x.get());
-    return false;
-  }
-  std::free(error);
-  return true;
-}
-
 TEST(ApplicationCommand, OpenWithoutARunningInstanceSaysSoAndFails) {
   ASSERT_FALSE(instanceRuns());
   auto [output, status] = tarvolen("open abc");
@@ -193,7 +164,6 @@ class ApplicationTest : public ::testing::Test {
     calm_ = new Screenshot(Screenshot::take(*x_));
     resident_ = new ChildProcess({"/bin/sh", "-c", std::string("exec ") + TARVOLEN_FIND + " 2>&1"});
     ASSERT_TRUE(eventually(instanceRuns, 20s));
-    ASSERT_TRUE(eventually([] { return shortcutHeld(*x_); }, 20s));
   }
   static void TearDownTestSuite() {
     delete resident_;
