@@ -59,6 +59,12 @@ std::variant<FindOptions, std::string> parseFindOptions(const std::vector<std::s
     }
   }
   if (!haveQuery) return std::string("no query given");
+  // A session searches nothing for such a query; scanning the desktop for it would only wait.
+  if (foldQuery(options.query).size() < FindController::shortestQuery)
+    return "the query is too short: it needs at least " +
+           std::to_string(FindController::shortestQuery) + " characters besides white space";
+  if (!options.useRecognition && !options.useAccessibility)
+    return std::string("--no-ocr and --no-accessibility together leave nothing to search");
   return options;
 }
 

@@ -28,7 +28,8 @@ struct RectNumbersEqual {
   bool operator()(const Rect& a, const Rect& b) const { return sameNumbers(a, b); }
 };
 
-Match hit(const AXNode& node, Rect rect, bool isOffscreen, bool isPrecise) {
+Match hit(const AXNode& node, Rect rect, bool isOffscreen, bool isPrecise,
+          Match::Occurrence occurrence) {
   Match m;
   m.rect = rect;
   m.source = Match::Source::accessibility;
@@ -37,6 +38,7 @@ Match hit(const AXNode& node, Rect rect, bool isOffscreen, bool isPrecise) {
   m.windowFrame = node.windowFrame;
   m.isOffscreen = isOffscreen;
   m.isPrecise = isPrecise;
+  m.occurrence = occurrence;
   return m;
 }
 
@@ -68,14 +70,15 @@ std::vector<Match> matchTextNodes(Accessibility& ax, const FoldedQuery& query,
     if (node.value) {
       for (auto range :
            occurrences(query, *node.value, node.foldedValue, kMaxOccurrencesPerValue)) {
+        const Match::Occurrence place{0, range};
         if (offscreen) {
-          result.push_back(hit(node, node.frame, true, false));
+          result.push_back(hit(node, node.frame, true, false, place));
         } else if (auto bounds = preciseBounds(ax, node, *node.value, range)) {
           // A long text scrolled inside a visible view reports its hidden lines where they would
           // lie; such a box is scrolled away, though still precise for ordering and revealing.
-          result.push_back(hit(node, *bounds, !visible.contains(bounds->center()), true));
+          result.push_back(hit(node, *bounds, !visible.contains(bounds->center()), true, place));
         } else {
-          result.push_back(hit(node, node.frame, false, false));
+          result.push_back(hit(node, node.frame, false, false, place));
         }
       }
     }
@@ -84,8 +87,9 @@ std::vector<Match> matchTextNodes(Accessibility& ax, const FoldedQuery& query,
       if (node.value && label == *node.value) continue;
       static const std::shared_ptr<const FoldedText> unfolded;
       const auto& folded = i < node.foldedLabels.size() ? node.foldedLabels[i] : unfolded;
-      if (!occurrences(query, label, folded, 1).empty())
-        result.push_back(hit(node, node.frame, offscreen, false));
+      auto found = occurrences(query, label, folded, 1);
+      if (!found.empty())
+        result.push_back(hit(node, node.frame, offscreen, false, {i + 1, found.front()}));
     }
   }
   return removeDuplicateMatches(result);

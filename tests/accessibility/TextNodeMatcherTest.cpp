@@ -166,6 +166,24 @@ TEST_F(TextNodeMatcherTest, LabelsGiveOneFrameHitUnlessTheyRepeatTheValue) {
   EXPECT_FALSE(labelOnly[0].isPrecise);
 }
 
+TEST_F(TextNodeMatcherTest, EveryHitNamesTheCharactersItStandsFor) {
+  // Precise boxes, a scrolled-away node and a label: each hit keeps its own occurrence, so a report
+  // can show it even after an earlier one is dropped.
+  auto& answering = element().boundsForRange(boxAt);
+  auto& hidden = element();
+  auto& labelled = element();
+  AXNode label = node(labelled, std::nullopt, {"Yok", "iki ÇAY"});
+  label.frame = Rect(10, 300, 100, 20);
+  auto hits = match("çay", {node(answering, "Çay, bir çay"),
+                            node(hidden, "x çay", {}, Rect(2000, 2000, 10, 10)), label});
+  ASSERT_EQ(hits.size(), 4u);
+  using Occurrence = Match::Occurrence;
+  EXPECT_EQ(hits[0].occurrence, (Occurrence{0, {0, 4}}));
+  EXPECT_EQ(hits[1].occurrence, (Occurrence{0, {10, 14}}));  // after "Çay, bir " (9 bytes + Ç)
+  EXPECT_EQ(hits[2].occurrence, (Occurrence{0, {2, 6}}));
+  EXPECT_EQ(hits[3].occurrence, (Occurrence{2, {4, 8}}));  // the second label
+}
+
 TEST_F(TextNodeMatcherTest, KeptFoldedTextsGiveTheHitsOfFoldingOnTheSpot) {
   struct Case {
     const char* query;
