@@ -84,6 +84,7 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
   LinuxSound sound(x);
   NoSettingsSearch settings;
 
+  X11Screens screens(x);
   NoAccessibility noAccessibility;
   NoAccessibilityReader noReader;
   std::unique_ptr<AtspiAccessibility> atspi;
@@ -97,13 +98,13 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
              "this session?)\n";
       return kCannotSearch;
     }
-    textReader = std::make_unique<AccessibilityTextReader>(*atspi, workspace, runtime.clock());
+    textReader =
+        std::make_unique<AccessibilityTextReader>(*atspi, workspace, runtime.clock(), &screens);
     accessibility = atspi.get();
     reader = textReader.get();
   }
 
   X11ScreenCapture capture(x, workspace.ownProcessIdentifier());
-  X11Screens screens(x);
   NoScreenReader noScreenReader;
   std::unique_ptr<TesseractRecognizer> recognizer;
   std::unique_ptr<OCRSearcher> searcher;

@@ -34,6 +34,7 @@ struct X11Window {
   std::optional<double> alpha;
   Rect frame;           // of `topLevel`, decoration included, root coordinates
   int borderWidth = 0;  // of `topLevel`, outside `frame`
+  Rect clientFrame;     // of `client`, root coordinates: `frame` without the manager's decoration
   bool isOnScreen = false;
   bool isDesktop = false;
   bool isOverrideRedirect = false;

@@ -33,6 +33,16 @@ bool holdsOnlyElements(const AXArray& array) {
 
 }  // namespace
 
+std::optional<Rect> displayBounds(const std::vector<ScreenDescription>& screens) {
+  if (screens.empty()) return std::nullopt;
+  const double firstHeight = screens.front().frame.height();
+  Rect bounds = Rect::null();
+  for (const auto& screen : screens)
+    bounds = bounds.unionWith(flipToTopLeft(screen.frame, firstHeight));
+  if (bounds.isNull()) return std::nullopt;
+  return bounds;
+}
+
 const std::vector<std::string>& TextNodeCollector::nodeAttributes() {
   // The subrole is asked for so that password fields can be recognised before their value is kept.
   static const std::vector<std::string> attributes = {
@@ -53,6 +63,7 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
   auto windows = elementsOf(ax_.copyAttribute(application, kAXWindowsAttribute));
   if (!windows) return {};
 
+  const std::optional<Rect> displays = screens_ ? displayBounds(screens_->screens()) : std::nullopt;
   // Append-only, read through a moving index: nothing is ever copied out of the front.
   std::vector<WalkEntry> queue;
   for (auto& window : *windows) {
@@ -60,7 +71,9 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
     if (auto* b = minimized.boolean(); b && *b) continue;
     auto frame = copyFrame(ax_, window);
     if (!frame) continue;
-    queue.push_back({window, *frame, *frame});
+    Rect clip = displays ? frame->intersection(*displays) : *frame;
+    if (clip.isNull()) clip = Rect::zero();
+    queue.push_back({window, clip, *frame});
   }
 
   // The budget covers the elements only; the window requests above are bounded by the time-out.

@@ -105,7 +105,9 @@ std::vector<Match> FindController::dropHiddenHits(const std::vector<Match>& hits
       if (it != windows.end()) covering = &*it;
     }
     if (!covering || !hit.pid || *hit.pid != covering->pid) continue;
-    if (hit.windowFrame && !framesAgree(covering->frame, *hit.windowFrame)) continue;
+    if (hit.windowFrame && !framesAgree(covering->frame, *hit.windowFrame) &&
+        !(covering->contentFrame && framesAgree(*covering->contentFrame, *hit.windowFrame)))
+      continue;
     kept.push_back(hit);
   }
   return kept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "geometry/Geometry.h"
@@ -13,6 +14,9 @@ class WindowServer;
 struct VisibleWindow {
   ProcessID pid = 0;
   Rect frame;
+  // The part inside the decoration, when the window manager draws one. Some toolkits report this
+  // as their window's frame, others the whole frame.
+  std::optional<Rect> contentFrame = std::nullopt;
   bool operator==(const VisibleWindow&) const = default;
 };
 

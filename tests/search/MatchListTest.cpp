@@ -60,6 +60,27 @@ TEST(MergeMatchesTest, OffscreenPreciseBoxDoesNotHideRecognisedText) {
   EXPECT_EQ(rects(merged), rects({offscreenPrecise, recognised}));
 }
 
+TEST(DropHiddenHitsTest, ADecoratedWindowMatchesEitherItsFrameOrItsInside) {
+  // Toolkits differ in which of the two they report as their window.
+  const Rect frame(100, 50, 600, 430);
+  const Rect inside(101, 80, 598, 399);
+  std::vector<VisibleWindow> windows = {{100, frame, inside}, {200, Rect(0, 0, 1000, 800)}};
+  struct Case {
+    const char* name;
+    Rect reported;
+    bool kept;
+  } cases[] = {
+      {"whole frame", frame, true},
+      {"inside", inside, true},
+      {"inside, 2 points off", Rect(103, 80, 598, 399), true},
+      {"neither", Rect(101, 60, 598, 399), false},
+  };
+  for (const auto& c : cases) {
+    auto hit = axHit(Rect(200, 200, 50, 20), 1, true, false, 100, c.reported);
+    EXPECT_EQ(FindController::dropHiddenHits({hit}, windows).size(), c.kept ? 1u : 0u) << c.name;
+  }
+}
+
 TEST(DropHiddenHitsTest, WindowRules) {
   const Rect front(0, 0, 500, 400);
   const Rect back(300, 0, 600, 600);
