@@ -67,6 +67,18 @@ bool AtspiRequest::hasInterface(const char* name) {
   return std::find(interfaces_->begin(), interfaces_->end(), name) != interfaces_->end();
 }
 
+bool AtspiRequest::keepsShowingState() {
+  // GTK 4 sets showing on its windows only; libatspi keeps the toolkit per application.
+  gchar* name = nullptr;
+  gchar* version = nullptr;
+  call([&](GError** e) { name = atspi_accessible_get_toolkit_name(obj_, e); });
+  if (name) call([&](GError** e) { version = atspi_accessible_get_toolkit_version(obj_, e); });
+  bool keeps = name && !(std::string(name) == "GTK" && version && version[0] == '4');
+  g_free(name);
+  g_free(version);
+  return keeps;
+}
+
 std::optional<AtspiRole> AtspiRequest::role() {
   if (!role_ && cached_) role_ = std::optional<AtspiRole>(cached_->role);
   if (!role_) {

@@ -53,6 +53,8 @@ class AtspiRequest {
   bool hasState(AtspiStateType state);
   bool isPassword() { return role() == ATSPI_ROLE_PASSWORD_TEXT; }
   bool hasInterface(const char* name);
+  // Whether the application keeps the showing state of its elements.
+  bool keepsShowingState();
   std::optional<AtspiRect> extents();
   std::optional<std::vector<AXElement>> children();
   std::optional<std::string> text();
@@ -74,6 +76,7 @@ class AtspiRequest {
   AXValue readPosition();
   AXValue readSize();
   AXValue readMinimized();
+  AXValue readHidden();
   AXValue readParent();
   AXValue readVerticalScrollBar();
   AXValue readContentSize();

@@ -41,6 +41,7 @@ AXValue AtspiRequest::read(const std::string& attribute) {
       {"AXPosition", &AtspiRequest::readPosition},
       {"AXSize", &AtspiRequest::readSize},
       {"AXMinimized", &AtspiRequest::readMinimized},
+      {"AXHidden", &AtspiRequest::readHidden},
       {"AXParent", &AtspiRequest::readParent},
       {"AXVerticalScrollBar", &AtspiRequest::readVerticalScrollBar},
       {"AXContentSize", &AtspiRequest::readContentSize},
@@ -135,6 +136,14 @@ AXValue AtspiRequest::readMinimized() {
   if (!r) return AXError::cannotComplete;
   if (!isWindowRole(*r)) return AXError::attributeUnsupported;
   return hasState(ATSPI_STATE_ICONIFIED);
+}
+
+AXValue AtspiRequest::readHidden() {
+  if (!keepsShowingState()) return AXError::attributeUnsupported;
+  if (!states()) return AXError::cannotComplete;
+  // Browsers keep content scrolled away inside a box, and background tabs, visible but not
+  // showing; their extents still lie over what is on screen.
+  return !hasState(ATSPI_STATE_SHOWING);
 }
 
 AXValue AtspiRequest::readParent() {

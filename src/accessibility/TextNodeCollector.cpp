@@ -9,7 +9,17 @@
 namespace tarvolen {
 namespace {
 
-enum Slot : std::size_t { role, subrole, title, value, description, children, position, size };
+enum Slot : std::size_t {
+  role,
+  subrole,
+  title,
+  value,
+  description,
+  children,
+  position,
+  size,
+  hidden
+};
 
 struct WalkEntry {
   AXElement element;
@@ -46,8 +56,9 @@ std::optional<Rect> displayBounds(const std::vector<ScreenDescription>& screens)
 const std::vector<std::string>& TextNodeCollector::nodeAttributes() {
   // The subrole is asked for so that password fields can be recognised before their value is kept.
   static const std::vector<std::string> attributes = {
-      kAXRoleAttribute,        kAXSubroleAttribute,  kAXTitleAttribute,    kAXValueAttribute,
-      kAXDescriptionAttribute, kAXChildrenAttribute, kAXPositionAttribute, kAXSizeAttribute,
+      kAXRoleAttribute,     kAXSubroleAttribute,     kAXTitleAttribute,
+      kAXValueAttribute,    kAXDescriptionAttribute, kAXChildrenAttribute,
+      kAXPositionAttribute, kAXSizeAttribute,        kAXHiddenAttribute,
   };
   return attributes;
 }
@@ -91,6 +102,9 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
     auto* point = values[position].point();
     auto* extent = values[size].size();
     Rect frame = point && extent ? Rect(*point, *extent) : Rect::null();
+    // What the application does not show is off screen, whatever lies at its place.
+    const Rect clip =
+        values[hidden].boolean() && *values[hidden].boolean() ? Rect::zero() : entry.clip;
 
     if (!frame.isNull()) {
       AXNode node;
@@ -104,7 +118,7 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
         node.element = entry.element;
         node.pid = pid;
         node.frame = frame;
-        node.clip = entry.clip;
+        node.clip = clip;
         node.windowFrame = entry.windowFrame;
         // Folded here, on the walk's own thread, rather than on every search pass.
         node.foldTexts();
@@ -112,9 +126,9 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
       }
     }
 
-    Rect childClip = entry.clip;
+    Rect childClip = clip;
     if (roleName && *roleName == kAXScrollAreaRole && !frame.isNull()) {
-      childClip = entry.clip.intersection(frame);
+      childClip = clip.intersection(frame);
       // A scroll area wholly outside the visible region hides everything inside it.
       if (childClip.isNull()) childClip = Rect::zero();
     }

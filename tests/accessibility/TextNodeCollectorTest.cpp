@@ -77,6 +77,29 @@ TEST(TextNodeCollectorDisplays, TextPastTheDisplaysEdgeIsOffScreen) {
   EXPECT_TRUE(hits[2].isOffscreen);
 }
 
+TEST_F(TextNodeCollectorTest, WhatTheApplicationDoesNotShowIsOffScreenWithEverythingInside) {
+  // A web scroll box is no scroll area: only the hidden state tells its scrolled-away rows apart.
+  auto& box = window.add("AXGroup").frame(Rect(10, 10, 300, 80));
+  auto& shown = box.add("AXStaticText").value("satır bir").frame(Rect(10, 10, 300, 30));
+  auto& hidden = box.add("AXGroup").value("satır dört").frame(Rect(10, 130, 300, 30));
+  hidden.set(kAXHiddenAttribute, true);
+  auto& inside = hidden.add("AXStaticText").value("satır beş").frame(Rect(10, 40, 300, 30));
+  shown.set(kAXHiddenAttribute, false);
+  auto nodes = collect();
+  ASSERT_EQ(nodes.size(), 3u);
+  auto hits = matchTextNodes(ax, foldQuery("satır"), nodes);
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].element, shown.handle());
+  EXPECT_FALSE(hits[0].isOffscreen);
+  // Boxed over the visible row, yet not shown: off screen, never a precise box.
+  for (int i : {1, 2}) {
+    EXPECT_TRUE(hits[i].isOffscreen);
+    EXPECT_FALSE(hits[i].isPrecise);
+  }
+  EXPECT_EQ(hits[2].element, inside.handle());
+  EXPECT_EQ(ax.readCount("AXBoundsForRange"), 1u);
+}
+
 TEST(TextNodeCollectorDisplays, DisplayBoundsSpanEveryDisplayInTheTopLeftSpace) {
   EXPECT_EQ(displayBounds({}), std::nullopt);
   std::vector<ScreenDescription> screens = {
