@@ -53,6 +53,35 @@ std::optional<Rect> preciseBounds(Accessibility& ax, const AXNode& node, const s
   return *r;
 }
 
+bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+// Some toolkits (Qt 5's text edits) give every character the first line's y. A box for a later
+// line that is no lower than the text's first character cannot be right.
+class LineCheck {
+ public:
+  LineCheck(Accessibility& ax, const AXNode& node, const std::string& value)
+      : ax_(ax), node_(node), value_(value) {}
+
+  bool isPlausible(TextRange range, const Rect& box) {
+    const bool afterBreak = std::any_of(value_.begin(), value_.begin() + range.begin, isLineBreak);
+    if (!afterBreak) return true;
+    if (!first_) {
+      first_.emplace();
+      if (!value_.empty() && !isLineBreak(value_.front())) {
+        const std::size_t end = characterRanges(value_).front().end;
+        *first_ = preciseBounds(ax_, node_, value_, TextRange{0, end});
+      }
+    }
+    return !*first_ || box.minY() > (*first_)->minY() + (*first_)->height() / 2;
+  }
+
+ private:
+  Accessibility& ax_;
+  const AXNode& node_;
+  const std::string& value_;
+  std::optional<std::optional<Rect>> first_;
+};
+
 std::vector<TextRange> occurrences(const FoldedQuery& query, const std::string& text,
                                    const std::shared_ptr<const FoldedText>& folded,
                                    std::size_t limit) {
@@ -68,12 +97,14 @@ std::vector<Match> matchTextNodes(Accessibility& ax, const FoldedQuery& query,
     Rect visible = node.clip.intersection(node.frame);
     bool offscreen = visible.isNull() || visible.width() < 2 || visible.height() < 2;
     if (node.value) {
+      LineCheck lines(ax, node, *node.value);
       for (auto range :
            occurrences(query, *node.value, node.foldedValue, kMaxOccurrencesPerValue)) {
         const Match::Occurrence place{0, range};
         if (offscreen) {
           result.push_back(hit(node, node.frame, true, false, place));
-        } else if (auto bounds = preciseBounds(ax, node, *node.value, range)) {
+        } else if (auto bounds = preciseBounds(ax, node, *node.value, range);
+                   bounds && lines.isPlausible(range, *bounds)) {
           // A long text scrolled inside a visible view reports its hidden lines where they would
           // lie; such a box is scrolled away, though still precise for ordering and revealing.
           result.push_back(hit(node, *bounds, !visible.contains(bounds->center()), true, place));
