@@ -91,6 +91,7 @@ struct X11WindowServer::Atoms {
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> connection)
     : x_(std::move(connection)), atoms_(x_ ? std::make_shared<Atoms>(*x_) : nullptr) {
   if (!x_) return;
+  gtkFrameExtents_ = x_->atoms({"_GTK_FRAME_EXTENTS"}).front();
   xcb_connection_t* c = x_->get();
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_res_id);
   if (ext && ext->present) {

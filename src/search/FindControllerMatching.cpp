@@ -139,8 +139,10 @@ std::vector<Match> FindController::mergeMatches(const std::vector<Match>& ax,
       merged.push_back(a);
       continue;
     }
-    // A whole text or web area is never boxed, nor an element around a finer box.
-    if (a.rect.height() > tallestImpreciseBox) continue;
+    // A whole text or web area is never boxed for a label, nor an element around a finer box; an
+    // occurrence in its text whose characters the application would not box is kept with it.
+    const bool inValue = a.occurrence && a.occurrence->text == 0;
+    if (a.rect.height() > tallestImpreciseBox && !inValue) continue;
     bool holdsFinerBox = std::any_of(drawnCentres.begin(), drawnCentres.end(),
                                      [&](const Point& c) { return a.rect.contains(c); });
     if (!holdsFinerBox) merged.push_back(a);

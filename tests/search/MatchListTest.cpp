@@ -60,6 +60,18 @@ TEST(MergeMatchesTest, OffscreenPreciseBoxDoesNotHideRecognisedText) {
   EXPECT_EQ(rects(merged), rects({offscreenPrecise, recognised}));
 }
 
+TEST(MergeMatchesTest, ATallBoxStaysForAnOccurrenceInItsTextThatCouldNotBeBoxedFiner) {
+  // A text view whose application gives no character boxes (GTK 4); the title of a web area.
+  Match inText = axHit(Rect(0, 0, 600, 400), 1, false);
+  inText.occurrence = Match::Occurrence{0, {8, 14}};
+  Match inTitle = axHit(Rect(0, 500, 600, 400), 2, false);
+  inTitle.occurrence = Match::Occurrence{1, {0, 5}};
+  EXPECT_EQ(rects(FindController::mergeMatches({inText, inTitle}, {})), rects({inText}));
+  // Recognition boxes the word: the tall box goes.
+  Match recognised = ocrHit(Rect(40, 30, 50, 16));
+  EXPECT_EQ(rects(FindController::mergeMatches({inText}, {recognised})), rects({recognised}));
+}
+
 TEST(DropHiddenHitsTest, ADecoratedWindowMatchesEitherItsFrameOrItsInside) {
   // Toolkits differ in which of the two they report as their window.
   const Rect frame(100, 50, 600, 430);
