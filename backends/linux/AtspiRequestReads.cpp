@@ -114,7 +114,10 @@ AXValue AtspiRequest::readWindows() {
   AXArray windows;
   for (const AXElement& kid : *kids) {
     AtspiRequest child = requestFor(kid);
-    if (auto r = child.role(); r && isWindowRole(*r)) windows.push_back(kid);
+    // Qt gives a top-level widget that is no main window or dialog the widget's own role (a
+    // filler, a text edit); the application's children are its windows all the same.
+    auto r = child.role();
+    if (r && (isWindowRole(*r) || child.hasState(ATSPI_STATE_SHOWING))) windows.push_back(kid);
   }
   return windows;
 }
