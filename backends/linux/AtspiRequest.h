@@ -100,6 +100,7 @@ class AtspiRequest {
   bool statesRead_ = false;
   AtspiStateSet* states_ = nullptr;
   std::optional<std::optional<AtspiRect>> extents_;
+  bool isPlaceless_ = false;  // GTK's G_MININT extents: scrolled out of a list
   std::optional<std::vector<std::string>> interfaces_;
 };
 

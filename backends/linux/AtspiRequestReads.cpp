@@ -142,6 +142,9 @@ AXValue AtspiRequest::readMinimized() {
 }
 
 AXValue AtspiRequest::readHidden() {
+  // A row scrolled out of a GTK list still claims to be showing.
+  extents();
+  if (isPlaceless_) return true;
   if (!keepsShowingState()) return AXError::attributeUnsupported;
   if (!states()) return AXError::cannotComplete;
   // Browsers keep content scrolled away inside a box, and background tabs, visible but not

@@ -45,10 +45,12 @@ AXError AtspiRequest::perform(const std::string& action) {
 AXError AtspiRequest::scrollToVisible() {
   if (!hasInterface("Component")) return AXError::actionUnsupported;
   gboolean done = FALSE;
-  if (!call([&](GError** e) {
-        done = atspi_component_scroll_to(ATSPI_COMPONENT(obj_), ATSPI_SCROLL_ANYWHERE, e);
-      }))
-    return AXError::cannotComplete;
+  call([&](GError** e) {
+    done = atspi_component_scroll_to(ATSPI_COMPONENT(obj_), ATSPI_SCROLL_ANYWHERE, e);
+  });
+  // GTK 3 refuses to scroll, but a tree view scrolls to a cell that takes the focus.
+  if (!done && !stalled_)
+    call([&](GError** e) { done = atspi_component_grab_focus(ATSPI_COMPONENT(obj_), e); });
   return done ? AXError::success : AXError::cannotComplete;
 }
 

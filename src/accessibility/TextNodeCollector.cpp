@@ -101,10 +101,11 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
     auto* roleName = values[role].string();
     auto* point = values[position].point();
     auto* extent = values[size].size();
-    Rect frame = point && extent ? Rect(*point, *extent) : Rect::null();
-    // What the application does not show is off screen, whatever lies at its place.
-    const Rect clip =
-        values[hidden].boolean() && *values[hidden].boolean() ? Rect::zero() : entry.clip;
+    // What the application does not show is off screen, whatever lies at its place; a row
+    // scrolled out of a list has no place at all, yet is counted.
+    const bool isHidden = values[hidden].boolean() && *values[hidden].boolean();
+    const Rect clip = isHidden ? Rect::zero() : entry.clip;
+    Rect frame = point && extent ? Rect(*point, *extent) : isHidden ? Rect::zero() : Rect::null();
 
     if (!frame.isNull()) {
       AXNode node;

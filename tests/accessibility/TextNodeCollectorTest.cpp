@@ -85,18 +85,23 @@ TEST_F(TextNodeCollectorTest, WhatTheApplicationDoesNotShowIsOffScreenWithEveryt
   hidden.set(kAXHiddenAttribute, true);
   auto& inside = hidden.add("AXStaticText").value("satır beş").frame(Rect(10, 40, 300, 30));
   shown.set(kAXHiddenAttribute, false);
+  // A list row scrolled out of view has no place at all, and is counted all the same; one without
+  // a place that is not hidden is no node.
+  auto& row = box.add("AXCell").value("satır altı").set(kAXHiddenAttribute, true);
+  box.add("AXCell").value("satır yedi");
   auto nodes = collect();
-  ASSERT_EQ(nodes.size(), 3u);
+  ASSERT_EQ(nodes.size(), 4u);
   auto hits = matchTextNodes(ax, foldQuery("satır"), nodes);
-  ASSERT_EQ(hits.size(), 3u);
+  ASSERT_EQ(hits.size(), 4u);
+  EXPECT_EQ(hits[2].element, row.handle());
   EXPECT_EQ(hits[0].element, shown.handle());
   EXPECT_FALSE(hits[0].isOffscreen);
   // Boxed over the visible row, yet not shown: off screen, never a precise box.
-  for (int i : {1, 2}) {
+  for (int i : {1, 2, 3}) {
     EXPECT_TRUE(hits[i].isOffscreen);
     EXPECT_FALSE(hits[i].isPrecise);
   }
-  EXPECT_EQ(hits[2].element, inside.handle());
+  EXPECT_EQ(hits[3].element, inside.handle());
   EXPECT_EQ(ax.readCount("AXBoundsForRange"), 1u);
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include "backends/linux/AtspiAccessibility.h"
 #include "backends/linux/TesseractRecognizer.h"
 #include "backends/linux/X11Connection.h"
 #include "backends/linux/X11ScreenCapture.h"
@@ -168,6 +169,31 @@ TEST_F(ToolkitsTest, FindsGtk4TextWhereItsWindowIs) {
   // line's last word is enough to place the box on the text.
   std::string seen = readBack(r.hits[0].rect);
   EXPECT_TRUE(reads(seen, "deltası")) << "read back: " << seen << " at " << r.output;
+}
+
+TEST_F(ToolkitsTest, ARowScrolledOutOfALongTreeViewIsCountedAndRevealed) {
+  ChildProcess tree({"/usr/bin/python3", TARVOLEN_GTK_TREE_APP});
+  ASSERT_TRUE(tree.waitForLine("ready", 20s));
+  raiseWindow("Ağaç Listesi");
+  FindResult far = findOnceReady("Kestane", {"--no-ocr"}, 20s);
+  ASSERT_EQ(far.hits.size(), 1u) << far.output;
+  EXPECT_TRUE(far.hits[0].offscreen);
+  EXPECT_EQ(far.hits[0].text, "Satır 150 Kestane");
+
+  // Revealing it: GTK refuses to scroll to the cell, but focusing it scrolls the view.
+  linux_backend::AtspiAccessibility ax;
+  const TreeEntry* cell = nullptr;
+  auto entries = walkTree(ax, ax.applicationElement(tree.pid()));
+  for (const TreeEntry& e : entries)
+    if (e.title.find("Kestane") != std::string::npos) cell = &e;
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(ax.performAction(cell->element, "AXScrollToVisible"), AXError::success);
+  FindResult shown = findOnceReady("Kestane", {"--no-ocr"}, 5s);
+  ASSERT_EQ(shown.hits.size(), 1u) << shown.output;
+  EXPECT_FALSE(shown.hits[0].offscreen);
+  EXPECT_TRUE(shown.hits[0].precise);
+  std::string seen = readBack(shown.hits[0].rect);
+  EXPECT_TRUE(reads(seen, "Kestane")) << "read back: " << seen;
 }
 
 TEST_F(ToolkitsTest, NamesAChromiumStartedWithoutAccessibility) {
