@@ -117,8 +117,13 @@ std::optional<AtspiRect> AtspiRequest::extents() {
     if (rect) {
       // GTK places widgets that are scrolled out of a list at G_MININT: such an element has no
       // position on the screen that could be boxed.
-      isPlaceless_ = rect->x == G_MININT || rect->y == G_MININT;
-      if (rect->width >= 0 && rect->height >= 0 && !isPlaceless_) extents_ = *rect;
+      const bool placeless = rect->x == G_MININT || rect->y == G_MININT;
+      if (rect->width >= 0 && rect->height >= 0) {
+        if (placeless)
+          placelessSize_ = Size{double(rect->width), double(rect->height)};
+        else
+          extents_ = *rect;
+      }
       g_free(rect);
     }
   }

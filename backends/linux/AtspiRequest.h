@@ -100,7 +100,8 @@ class AtspiRequest {
   bool statesRead_ = false;
   AtspiStateSet* states_ = nullptr;
   std::optional<std::optional<AtspiRect>> extents_;
-  bool isPlaceless_ = false;  // GTK's G_MININT extents: scrolled out of a list
+  // GTK's G_MININT extents: scrolled out of a list, with the row's size but no position.
+  std::optional<Size> placelessSize_;
   std::optional<std::vector<std::string>> interfaces_;
 };
 

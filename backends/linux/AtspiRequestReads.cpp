@@ -130,6 +130,7 @@ AXValue AtspiRequest::readPosition() {
 
 AXValue AtspiRequest::readSize() {
   auto e = extents();
+  if (!e && placelessSize_) return *placelessSize_;
   if (!e) return stalled_ ? AXError::cannotComplete : AXError::noValue;
   return Size{double(e->width), double(e->height)};
 }
@@ -144,7 +145,7 @@ AXValue AtspiRequest::readMinimized() {
 AXValue AtspiRequest::readHidden() {
   // A row scrolled out of a GTK list still claims to be showing.
   extents();
-  if (isPlaceless_) return true;
+  if (placelessSize_) return true;
   if (!keepsShowingState()) return AXError::attributeUnsupported;
   if (!states()) return AXError::cannotComplete;
   // Browsers keep content scrolled away inside a box, and background tabs, visible but not

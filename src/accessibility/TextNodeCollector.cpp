@@ -101,11 +101,13 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
     auto* roleName = values[role].string();
     auto* point = values[position].point();
     auto* extent = values[size].size();
-    // What the application does not show is off screen, whatever lies at its place; a row
-    // scrolled out of a list has no place at all, yet is counted.
+    // What the application does not show is off screen, whatever lies at its place. A row
+    // scrolled out of a list has a size but no place at all, and is counted all the same.
     const bool isHidden = values[hidden].boolean() && *values[hidden].boolean();
     const Rect clip = isHidden ? Rect::zero() : entry.clip;
-    Rect frame = point && extent ? Rect(*point, *extent) : isHidden ? Rect::zero() : Rect::null();
+    Rect frame = point && extent                ? Rect(*point, *extent)
+                 : extent && isHidden && !point ? Rect::zero()
+                                                : Rect::null();
 
     if (!frame.isNull()) {
       AXNode node;

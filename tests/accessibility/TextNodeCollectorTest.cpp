@@ -85,10 +85,12 @@ TEST_F(TextNodeCollectorTest, WhatTheApplicationDoesNotShowIsOffScreenWithEveryt
   hidden.set(kAXHiddenAttribute, true);
   auto& inside = hidden.add("AXStaticText").value("satır beş").frame(Rect(10, 40, 300, 30));
   shown.set(kAXHiddenAttribute, false);
-  // A list row scrolled out of view has no place at all, and is counted all the same; one without
-  // a place that is not hidden is no node.
+  // A list row scrolled out of view has a size but no place, and is counted all the same; without
+  // a size, or not hidden, such an element is no node.
   auto& row = box.add("AXCell").value("satır altı").set(kAXHiddenAttribute, true);
-  box.add("AXCell").value("satır yedi");
+  row.unset(kAXPositionAttribute).set(kAXSizeAttribute, Size{300, 30});
+  box.add("AXCell").value("satır yedi").set(kAXSizeAttribute, Size{300, 30});
+  box.add("AXMenuItem").value("satır sekiz").set(kAXHiddenAttribute, true);
   auto nodes = collect();
   ASSERT_EQ(nodes.size(), 4u);
   auto hits = matchTextNodes(ax, foldQuery("satır"), nodes);
