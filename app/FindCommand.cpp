@@ -1,10 +1,12 @@
 #include "app/FindCommand.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 
 #include "accessibility/AccessibilityTextReader.h"
+#include "accessibility/EmptyWindows.h"
 #include "app/FirstScanWaiter.h"
 #include "app/HeadlessServices.h"
 #include "app/HitReport.h"
@@ -31,6 +33,25 @@ using namespace linux_backend;
 
 // A scan is bounded by its walks' budgets and recognition; this only guards against a hang.
 constexpr double kScanDeadline = 120;
+
+// Applications on screen that gave no text because they keep their windows closed to
+// accessibility; one line each, with the remedy.
+void reportEmptyWindows(Accessibility& ax, FindController& controller, Workspace& workspace,
+                        std::ostream& err) {
+  std::vector<ProcessID> checked;
+  for (const auto& window : controller.visibleWindows()) {
+    ProcessID pid = window.pid;
+    if (std::find(checked.begin(), checked.end(), pid) != checked.end()) continue;
+    checked.push_back(pid);
+    if (!showsOnlyEmptyWindows(ax, pid)) continue;
+    auto app = workspace.runningApplication(pid);
+    err << "tarvolen: "
+        << (app && !app->localizedName.empty() ? app->localizedName : "an application") << " (pid "
+        << pid
+        << ") lets no text of its windows be read; start it with --force-renderer-accessibility "
+           "to search it (Chromium-based browsers and Electron applications)\n";
+  }
+}
 
 }  // namespace
 
@@ -59,6 +80,12 @@ std::variant<FindOptions, std::string> parseFindOptions(const std::vector<std::s
     }
   }
   if (!haveQuery) return std::string("no query given");
+  // A session searches nothing for such a query; scanning the desktop for it would only wait.
+  if (foldQuery(options.query).size() < FindController::shortestQuery)
+    return "the query is too short: it needs at least " +
+           std::to_string(FindController::shortestQuery) + " characters besides white space";
+  if (!options.useRecognition && !options.useAccessibility)
+    return std::string("--no-ocr and --no-accessibility together leave nothing to search");
   return options;
 }
 
@@ -78,6 +105,7 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
   LinuxSound sound(x);
   NoSettingsSearch settings;
 
+  X11Screens screens(x);
   NoAccessibility noAccessibility;
   NoAccessibilityReader noReader;
   std::unique_ptr<AtspiAccessibility> atspi;
@@ -91,13 +119,13 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
              "this session?)\n";
       return kCannotSearch;
     }
-    textReader = std::make_unique<AccessibilityTextReader>(*atspi, workspace, runtime.clock());
+    textReader =
+        std::make_unique<AccessibilityTextReader>(*atspi, workspace, runtime.clock(), &screens);
     accessibility = atspi.get();
     reader = textReader.get();
   }
 
   X11ScreenCapture capture(x, workspace.ownProcessIdentifier());
-  X11Screens screens(x);
   NoScreenReader noScreenReader;
   std::unique_ptr<TesseractRecognizer> recognizer;
   std::unique_ptr<OCRSearcher> searcher;
@@ -147,6 +175,7 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
                      });
     for (const auto& hit : hits) out << (options.json ? formatJSON(hit) : formatPlain(hit)) << '\n';
     out.flush();
+    if (atspi) reportEmptyWindows(*atspi, controller, workspace, err);
     status = hits.empty() ? kNoHits : kFoundHits;
     controller.close();
     FirstScanWaiter::whenQuiet(controller, runtime, [&] { loop.stop(); });

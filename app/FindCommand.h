@@ -17,7 +17,8 @@ struct FindOptions {
 };
 
 // The arguments after "find": QUERY [--json] [--no-ocr] [--no-accessibility] [--timing], options in
-// any order, "--" before a query that begins with a dash. A message when they do not parse.
+// any order, "--" before a query that begins with a dash. A message when they do not parse, when
+// the query is too short to be searched, or when both sources are left out.
 std::variant<FindOptions, std::string> parseFindOptions(const std::vector<std::string>& arguments);
 
 // Exit statuses of `tarvolen find`.

@@ -38,6 +38,18 @@ std::string accessibilityText(const FoldedQuery& query, const AXNode& node, std:
   return textAround(*text, range);
 }
 
+// The hit's own occurrence when the matcher named it; otherwise the k-th one.
+std::string accessibilityText(const FoldedQuery& query, const AXNode& node, const Match& match,
+                              std::size_t nth) {
+  if (match.occurrence) {
+    auto texts = textsOf(node);
+    const auto& [which, range] = *match.occurrence;
+    if (which < texts.size() && range.end <= texts[which]->size() && range.begin < range.end)
+      return textAround(*texts[which], range);
+  }
+  return accessibilityText(query, node, nth);
+}
+
 std::string recognisedText(const FoldedQuery& query, const Match& match,
                            const std::vector<OCRLine>& lines) {
   const Point centre = match.rect.center();
@@ -145,7 +157,7 @@ std::vector<HitLine> describeHits(const FoldedQuery& query, const std::vector<Ma
       }
       auto node = std::find_if(nodes.begin(), nodes.end(),
                                [&](const AXNode& n) { return n.element == *m.element; });
-      if (node != nodes.end()) hit.text = accessibilityText(query, *node, nth);
+      if (node != nodes.end()) hit.text = accessibilityText(query, *node, m, nth);
     } else if (m.source == Match::Source::ocr) {
       hit.text = recognisedText(query, m, lines);
     }

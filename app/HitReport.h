@@ -29,8 +29,8 @@ struct HitLine {
 
 using ApplicationName = std::function<std::string(ProcessID)>;
 
-// The hits in the order given, each with the text around it: for an accessibility hit the
-// occurrence in its element's text (the k-th hit on an element is taken as its k-th occurrence),
+// The hits in the order given, each with the text around it: for an accessibility hit its own
+// occurrence in its element's texts (without one, the k-th hit on an element is taken as its k-th),
 // for a recognised hit the line whose occurrence box lies nearest. A recognised hit is credited to
 // the frontmost of `windows` under its centre.
 std::vector<HitLine> describeHits(const FoldedQuery& query, const std::vector<Match>& matches,

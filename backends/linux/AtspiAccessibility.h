@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "backends/linux/AccessibilityBus.h"
+#include "backends/linux/AtspiConnection.h"
+#include "backends/linux/AtspiSnapshots.h"
 #include "platform/Accessibility.h"
 
 namespace tarvolen::linux_backend {
@@ -46,10 +48,11 @@ class AtspiAccessibility final : public Accessibility {
   bool isProcessTrusted(bool prompt) override;
 
   // Whether libatspi reached the accessibility bus at construction.
-  bool isConnected() const { return connected_; }
+  bool isConnected() const { return connection_.isConnected(); }
 
  private:
-  bool connected_ = false;
+  AtspiConnection connection_;
+  AtspiSnapshots snapshots_;
   AccessibilityBus bus_;
 };
 

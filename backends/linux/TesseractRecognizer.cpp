@@ -1,6 +1,7 @@
 #include "backends/linux/TesseractRecognizer.h"
 
 #include <dlfcn.h>
+#include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -36,18 +37,23 @@ class TesseractCandidate final : public TextCandidate {
 
   const std::string& string() const override { return text_; }
 
+  // The line's ink in pixels of the image: from its first symbol's left to its last's right.
+  double left() const { return symbols_.empty() ? 0 : symbols_.front().left; }
+  double right() const { return symbols_.empty() ? 0 : symbols_.back().right; }
+  double top() const { return lineTop_; }
+  double bottom() const { return lineBottom_; }
+
   std::optional<Rect> boundingBox(TextRange range) const override {
     if (range.begin >= range.end || range.end > text_.size()) return std::nullopt;
     bool found = false;
     double left = 0, right = 0;
-    // Boxes hug the ink; the line's height keeps a hit as tall as its neighbours.
-    double top = lineTop_, bottom = lineBottom_;
+    // Boxes hug the ink; the line's height keeps a hit as tall as its neighbours. A symbol's box
+    // can run on to the band's edge, so the line alone sets the height.
+    const double top = lineTop_, bottom = lineBottom_;
     for (const auto& s : symbols_) {
       if (s.end <= range.begin || s.begin >= range.end) continue;
       left = found ? std::min(left, s.left) : s.left;
       right = found ? std::max(right, s.right) : s.right;
-      top = std::min(top, s.top);
-      bottom = std::max(bottom, s.bottom);
       found = true;
     }
     if (!found) return std::nullopt;
@@ -155,6 +161,23 @@ void keepOpenMPOnThisThread() {
 
 std::string utf8(const char* text) { return text ? std::string(text) : std::string(); }
 
+// A line near a band edge that is taller than the overlap is read by both bands, cut in one of
+// them; two lines of neighbouring bands that share their place are one, and the taller (uncut)
+// reading stays.
+bool areTwins(const TesseractCandidate& a, const TesseractCandidate& b) {
+  double overlapX = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+  double overlapY = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+  double narrower = std::min(a.right() - a.left(), b.right() - b.left());
+  double lower = std::min(a.bottom() - a.top(), b.bottom() - b.top());
+  return overlapX > 0.5 * narrower && overlapY > 0.5 * lower;
+}
+
+bool readsBetter(const TesseractCandidate& a, const TesseractCandidate& b) {
+  double ha = a.bottom() - a.top(), hb = b.bottom() - b.top();
+  if (ha != hb) return ha > hb;
+  return a.string().size() > b.string().size();
+}
+
 bool isBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
@@ -170,6 +193,8 @@ struct TesseractRecognizer::Engine {
 TesseractRecognizer::TesseractRecognizer(TesseractOptions options) : options_(std::move(options)) {
   // One thread per recogniser: OpenMP teams inside Tesseract make a single recognition slower.
   setenv("OMP_THREAD_LIMIT", "1", 1);
+  // Leptonica's warnings (such as clipping boxes at an image edge) are not ours to print either.
+  setMsgSeverity(L_SEVERITY_NONE);
 }
 
 TesseractRecognizer::~TesseractRecognizer() = default;
@@ -244,7 +269,7 @@ std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize
   auto bands = planBands(page.height, recognizers * std::max(1, options_.bandsPerRecognizer),
                          static_cast<int>(std::lround(options_.bandOverlap * scale)),
                          static_cast<int>(std::lround(options_.minimumBandHeight * scale)));
-  std::vector<std::vector<std::shared_ptr<const TextCandidate>>> found(bands.size());
+  std::vector<std::vector<std::shared_ptr<const TesseractCandidate>>> found(bands.size());
   const double imageWidth = image.width, imageHeight = image.height;
 
   auto recognizeBand = [&](Engine& engine, std::size_t index) {
@@ -284,7 +309,7 @@ std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize
         more = it->Next(symbol);
         if (last || !more) break;
       }
-      if (!mine || isBlank(text)) continue;
+      if (!mine || isBlank(text) || symbols.empty()) continue;
       found[index].push_back(std::make_shared<TesseractCandidate>(
           std::move(text), std::move(symbols), toY(t), toY(b), imageWidth, imageHeight));
     }
@@ -305,6 +330,23 @@ std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
     for (auto& t : threads) t.join();
+  }
+
+  for (std::size_t i = 0; i + 1 < found.size(); ++i) {
+    auto& upper = found[i];
+    auto& lower = found[i + 1];
+    for (auto u = upper.begin(); u != upper.end();) {
+      auto twin = std::find_if(lower.begin(), lower.end(),
+                               [&](const auto& l) { return areTwins(**u, *l); });
+      if (twin == lower.end()) {
+        ++u;
+      } else if (readsBetter(**u, **twin)) {
+        lower.erase(twin);
+        ++u;
+      } else {
+        u = upper.erase(u);
+      }
+    }
   }
 
   std::vector<std::shared_ptr<const TextCandidate>> candidates;

@@ -91,6 +91,7 @@ struct X11WindowServer::Atoms {
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Connection> connection)
     : x_(std::move(connection)), atoms_(x_ ? std::make_shared<Atoms>(*x_) : nullptr) {
   if (!x_) return;
+  gtkFrameExtents_ = x_->atoms({"_GTK_FRAME_EXTENTS"}).front();
   xcb_connection_t* c = x_->get();
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_res_id);
   if (ext && ext->present) {
@@ -197,6 +198,22 @@ std::optional<std::vector<X11Window>> X11WindowServer::stackedWindows() {
     }
   }
 
+  // Where the client lies inside its frame: toolkits that report only their client area are
+  // compared with this.
+  std::vector<xcb_translate_coordinates_cookie_t> originCookies;
+  std::vector<xcb_get_geometry_cookie_t> clientGeometryCookies;
+  for (auto& window : windows) {
+    originCookies.push_back(xcb_translate_coordinates(c, window.client, root, 0, 0));
+    clientGeometryCookies.push_back(xcb_get_geometry(c, window.client));
+  }
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    Freed origin(xcb_translate_coordinates_reply(c, originCookies[i], nullptr));
+    Freed geometry(xcb_get_geometry_reply(c, clientGeometryCookies[i], nullptr));
+    windows[i].clientFrame =
+        origin && geometry ? Rect(origin->dst_x, origin->dst_y, geometry->width, geometry->height)
+                           : windows[i].frame;
+  }
+
   for (auto& window : windows) {
     pidCookies.push_back(request(c, window.client, at.netWmPid, XCB_ATOM_CARDINAL, 1));
     typeCookies.push_back(request(c, window.client, at.windowType, XCB_ATOM_ATOM));
@@ -284,6 +301,12 @@ std::optional<std::vector<WindowDescription>> X11WindowServer::copyWindowList(
                                           {"Y", window.frame.origin.y},
                                           {"Width", window.frame.size.width},
                                           {"Height", window.frame.size.height}};
+    if (window.clientFrame != window.frame)
+      d[kTarvolenWindowContentBounds] =
+          WindowDictionary{{"X", window.clientFrame.origin.x},
+                           {"Y", window.clientFrame.origin.y},
+                           {"Width", window.clientFrame.size.width},
+                           {"Height", window.clientFrame.size.height}};
     d[kCGWindowIsOnscreen] = window.isOnScreen;
     if (window.pid) {
       d[kCGWindowOwnerPID] = static_cast<std::int64_t>(*window.pid);

@@ -34,6 +34,8 @@ struct X11Window {
   std::optional<double> alpha;
   Rect frame;           // of `topLevel`, decoration included, root coordinates
   int borderWidth = 0;  // of `topLevel`, outside `frame`
+  Rect clientFrame;  // of `client`, root coordinates: `frame` without the manager's decoration and
+                     // without the shadow a client-side decorated window draws
   bool isOnScreen = false;
   bool isDesktop = false;
   bool isOverrideRedirect = false;
@@ -57,6 +59,7 @@ class X11WindowServer final : public WindowServer {
   std::shared_ptr<X11Connection> x_;
   std::shared_ptr<const Atoms> atoms_;
   bool hasClientIds_ = false;  // X-Resource 1.2 names the process of a local client
+  xcb_atom_t gtkFrameExtents_ = XCB_ATOM_NONE;  // the shadow a client draws around itself
 };
 
 }  // namespace tarvolen::linux_backend

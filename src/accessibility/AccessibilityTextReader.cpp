@@ -7,8 +7,11 @@
 namespace tarvolen {
 
 AccessibilityTextReader::AccessibilityTextReader(Accessibility& ax, Workspace& workspace,
-                                                 Clock& clock)
-    : ax_(ax), clock_(clock), enablement_(ax, workspace), collector_(ax, clock, enablement_) {}
+                                                 Clock& clock, Screens* screens)
+    : ax_(ax),
+      clock_(clock),
+      enablement_(ax, workspace),
+      collector_(ax, clock, enablement_, screens) {}
 
 std::vector<AXNode> AccessibilityTextReader::collectTextNodes(ProcessID pid, int maxNodes,
                                                               double timeBudget) {

@@ -16,7 +16,9 @@ namespace tarvolen {
 // bookkeeping, so the program keeps one reader.
 class AccessibilityTextReader final : public AccessibilityReader {
  public:
-  AccessibilityTextReader(Accessibility& ax, Workspace& workspace, Clock& clock);
+  // `screens`, when given, bounds what the walks count as visible (see TextNodeCollector).
+  AccessibilityTextReader(Accessibility& ax, Workspace& workspace, Clock& clock,
+                          Screens* screens = nullptr);
 
   std::vector<AXNode> collectTextNodes(ProcessID pid, int maxNodes, double timeBudget) override;
   std::vector<Match> matchTextNodes(const FoldedQuery& query,

@@ -9,7 +9,17 @@
 namespace tarvolen {
 namespace {
 
-enum Slot : std::size_t { role, subrole, title, value, description, children, position, size };
+enum Slot : std::size_t {
+  role,
+  subrole,
+  title,
+  value,
+  description,
+  children,
+  position,
+  size,
+  hidden
+};
 
 struct WalkEntry {
   AXElement element;
@@ -33,11 +43,22 @@ bool holdsOnlyElements(const AXArray& array) {
 
 }  // namespace
 
+std::optional<Rect> displayBounds(const std::vector<ScreenDescription>& screens) {
+  if (screens.empty()) return std::nullopt;
+  const double firstHeight = screens.front().frame.height();
+  Rect bounds = Rect::null();
+  for (const auto& screen : screens)
+    bounds = bounds.unionWith(flipToTopLeft(screen.frame, firstHeight));
+  if (bounds.isNull()) return std::nullopt;
+  return bounds;
+}
+
 const std::vector<std::string>& TextNodeCollector::nodeAttributes() {
   // The subrole is asked for so that password fields can be recognised before their value is kept.
   static const std::vector<std::string> attributes = {
-      kAXRoleAttribute,        kAXSubroleAttribute,  kAXTitleAttribute,    kAXValueAttribute,
-      kAXDescriptionAttribute, kAXChildrenAttribute, kAXPositionAttribute, kAXSizeAttribute,
+      kAXRoleAttribute,     kAXSubroleAttribute,     kAXTitleAttribute,
+      kAXValueAttribute,    kAXDescriptionAttribute, kAXChildrenAttribute,
+      kAXPositionAttribute, kAXSizeAttribute,        kAXHiddenAttribute,
   };
   return attributes;
 }
@@ -53,6 +74,7 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
   auto windows = elementsOf(ax_.copyAttribute(application, kAXWindowsAttribute));
   if (!windows) return {};
 
+  const std::optional<Rect> displays = screens_ ? displayBounds(screens_->screens()) : std::nullopt;
   // Append-only, read through a moving index: nothing is ever copied out of the front.
   std::vector<WalkEntry> queue;
   for (auto& window : *windows) {
@@ -60,7 +82,9 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
     if (auto* b = minimized.boolean(); b && *b) continue;
     auto frame = copyFrame(ax_, window);
     if (!frame) continue;
-    queue.push_back({window, *frame, *frame});
+    Rect clip = displays ? frame->intersection(*displays) : *frame;
+    if (clip.isNull()) clip = Rect::zero();
+    queue.push_back({window, clip, *frame});
   }
 
   // The budget covers the elements only; the window requests above are bounded by the time-out.
@@ -77,7 +101,13 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
     auto* roleName = values[role].string();
     auto* point = values[position].point();
     auto* extent = values[size].size();
-    Rect frame = point && extent ? Rect(*point, *extent) : Rect::null();
+    // What the application does not show is off screen, whatever lies at its place. A row
+    // scrolled out of a list has a size but no place at all, and is counted all the same.
+    const bool isHidden = values[hidden].boolean() && *values[hidden].boolean();
+    const Rect clip = isHidden ? Rect::zero() : entry.clip;
+    Rect frame = point && extent                ? Rect(*point, *extent)
+                 : extent && isHidden && !point ? Rect::zero()
+                                                : Rect::null();
 
     if (!frame.isNull()) {
       AXNode node;
@@ -91,7 +121,7 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
         node.element = entry.element;
         node.pid = pid;
         node.frame = frame;
-        node.clip = entry.clip;
+        node.clip = clip;
         node.windowFrame = entry.windowFrame;
         // Folded here, on the walk's own thread, rather than on every search pass.
         node.foldTexts();
@@ -99,9 +129,9 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
       }
     }
 
-    Rect childClip = entry.clip;
+    Rect childClip = clip;
     if (roleName && *roleName == kAXScrollAreaRole && !frame.isNull()) {
-      childClip = entry.clip.intersection(frame);
+      childClip = clip.intersection(frame);
       // A scroll area wholly outside the visible region hides everything inside it.
       if (childClip.isNull()) childClip = Rect::zero();
     }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "accessibility/AXNode.h"
 #include "accessibility/AccessibilityEnablement.h"
 #include "platform/Accessibility.h"
+#include "platform/Screens.h"
 #include "runtime/Clock.h"
 
 namespace tarvolen {
@@ -17,8 +19,11 @@ class TextNodeCollector {
   // Bounds every request of a walk, so that one hung application cannot stall a scan.
   static constexpr double kMessagingTimeout = 0.3;
 
-  TextNodeCollector(Accessibility& ax, Clock& clock, AccessibilityEnablement& enablement)
-      : ax_(ax), clock_(clock), enablement_(enablement) {}
+  // With `screens`, a window's visible part ends at the displays' edges, so text of a window
+  // pushed past an edge is off screen.
+  TextNodeCollector(Accessibility& ax, Clock& clock, AccessibilityEnablement& enablement,
+                    Screens* screens = nullptr)
+      : ax_(ax), clock_(clock), enablement_(enablement), screens_(screens) {}
 
   // At most `maxNodes` queue entries are processed, and none once `timeBudget` seconds have passed
   // since the windows were read. Empty when the application cannot be read.
@@ -31,6 +36,11 @@ class TextNodeCollector {
   Accessibility& ax_;
   Clock& clock_;
   AccessibilityEnablement& enablement_;
+  Screens* screens_;
 };
+
+// The smallest rectangle around every display, in the global top-left space; nothing without
+// displays.
+std::optional<Rect> displayBounds(const std::vector<ScreenDescription>& screens);
 
 }  // namespace tarvolen

@@ -28,7 +28,8 @@ struct RectNumbersEqual {
   bool operator()(const Rect& a, const Rect& b) const { return sameNumbers(a, b); }
 };
 
-Match hit(const AXNode& node, Rect rect, bool isOffscreen, bool isPrecise) {
+Match hit(const AXNode& node, Rect rect, bool isOffscreen, bool isPrecise,
+          Match::Occurrence occurrence) {
   Match m;
   m.rect = rect;
   m.source = Match::Source::accessibility;
@@ -37,6 +38,7 @@ Match hit(const AXNode& node, Rect rect, bool isOffscreen, bool isPrecise) {
   m.windowFrame = node.windowFrame;
   m.isOffscreen = isOffscreen;
   m.isPrecise = isPrecise;
+  m.occurrence = occurrence;
   return m;
 }
 
@@ -54,6 +56,35 @@ std::optional<Rect> preciseBounds(Accessibility& ax, const AXNode& node, const A
   return *r;
 }
 
+bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+// Some toolkits (Qt 5's text edits) give every character the first line's y. A box for a later
+// line that is no lower than the text's first character cannot be right.
+class LineCheck {
+ public:
+  LineCheck(Accessibility& ax, const AXNode& node, const std::string& value)
+      : ax_(ax), node_(node), value_(value) {}
+
+  bool isPlausible(TextRange range, const Rect& box) {
+    const bool afterBreak = std::any_of(value_.begin(), value_.begin() + range.begin, isLineBreak);
+    if (!afterBreak) return true;
+    if (!first_) {
+      first_.emplace();
+      if (!value_.empty() && !isLineBreak(value_.front())) {
+        const std::size_t end = characterRanges(value_).front().end;
+        *first_ = preciseBounds(ax_, node_, utf16Range(value_, TextRange{0, end}));
+      }
+    }
+    return !*first_ || box.minY() > (*first_)->minY() + (*first_)->height() / 2;
+  }
+
+ private:
+  Accessibility& ax_;
+  const AXNode& node_;
+  const std::string& value_;
+  std::optional<std::optional<Rect>> first_;
+};
+
 std::vector<TextRange> occurrences(const FoldedQuery& query, const std::string& text,
                                    const std::shared_ptr<const FoldedText>& folded,
                                    std::size_t limit) {
@@ -69,18 +100,21 @@ std::vector<Match> matchTextNodes(Accessibility& ax, const FoldedQuery& query,
     Rect visible = node.clip.intersection(node.frame);
     bool offscreen = visible.isNull() || visible.width() < 2 || visible.height() < 2;
     if (node.value) {
+      LineCheck lines(ax, node, *node.value);
       for (auto range :
            occurrences(query, *node.value, node.foldedValue, kMaxOccurrencesPerValue)) {
+        const Match::Occurrence place{0, range};
+        const AXRange characters = utf16Range(*node.value, range);
         if (offscreen) {
-          result.push_back(hit(node, node.frame, true, false));
-        } else if (AXRange characters = utf16Range(*node.value, range);
-                   auto bounds = preciseBounds(ax, node, characters)) {
+          result.push_back(hit(node, node.frame, true, false, place));
+        } else if (auto bounds = preciseBounds(ax, node, characters);
+                   bounds && lines.isPlausible(range, *bounds)) {
           // A long text scrolled inside a visible view reports its hidden lines where they would
           // lie; such a box is scrolled away, though still precise for ordering and revealing.
-          result.push_back(hit(node, *bounds, !visible.contains(bounds->center()), true));
+          result.push_back(hit(node, *bounds, !visible.contains(bounds->center()), true, place));
           result.back().textRange = characters;
         } else {
-          result.push_back(hit(node, node.frame, false, false));
+          result.push_back(hit(node, node.frame, false, false, place));
         }
       }
     }
@@ -89,8 +123,9 @@ std::vector<Match> matchTextNodes(Accessibility& ax, const FoldedQuery& query,
       if (node.value && label == *node.value) continue;
       static const std::shared_ptr<const FoldedText> unfolded;
       const auto& folded = i < node.foldedLabels.size() ? node.foldedLabels[i] : unfolded;
-      if (!occurrences(query, label, folded, 1).empty())
-        result.push_back(hit(node, node.frame, offscreen, false));
+      auto found = occurrences(query, label, folded, 1);
+      if (!found.empty())
+        result.push_back(hit(node, node.frame, offscreen, false, {i + 1, found.front()}));
     }
   }
   return removeDuplicateMatches(result);

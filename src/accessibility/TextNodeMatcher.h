@@ -15,7 +15,8 @@ inline constexpr std::size_t kMaxOccurrencesPerValue = 50;
 
 // The query's occurrences in the nodes as hits. An occurrence in a visible value is boxed with the
 // character bounds the application reports (one request each), off screen when that box's centre
-// lies outside the node's visible part; everything else with the node's frame.
+// lies outside the node's visible part; everything else with the node's frame, as is a box for a
+// later line that lies no lower than the text's first character (one more request per node).
 std::vector<Match> matchTextNodes(Accessibility& ax, const FoldedQuery& query,
                                   const std::vector<AXNode>& nodes);
 

@@ -27,6 +27,9 @@ inline constexpr const char* kAXPositionAttribute = "AXPosition";
 inline constexpr const char* kAXSizeAttribute = "AXSize";
 inline constexpr const char* kAXWindowsAttribute = "AXWindows";
 inline constexpr const char* kAXMinimizedAttribute = "AXMinimized";
+// True for an element its application does not show (scrolled away inside a box, in a hidden
+// tab); unsupported where the application does not say.
+inline constexpr const char* kAXHiddenAttribute = "AXHidden";
 inline constexpr const char* kAXVerticalScrollBarAttribute = "AXVerticalScrollBar";
 inline constexpr const char* kAXContentSizeAttribute = "AXContentSize";
 inline constexpr const char* kAXRowsAttribute = "AXRows";

@@ -16,6 +16,9 @@ inline constexpr const char* kCGWindowAlpha = "kCGWindowAlpha";
 inline constexpr const char* kCGWindowBounds = "kCGWindowBounds";
 inline constexpr const char* kCGWindowOwnerName = "kCGWindowOwnerName";
 inline constexpr const char* kCGWindowNumber = "kCGWindowNumber";
+// The inside of the window manager's decoration, where a platform draws one around the window; a
+// rectangle dictionary like kCGWindowBounds.
+inline constexpr const char* kTarvolenWindowContentBounds = "TarvolenWindowContentBounds";
 
 inline constexpr std::uint32_t kCGWindowListOptionOnScreenOnly = 1;
 inline constexpr std::uint32_t kCGWindowListExcludeDesktopElements = 16;
@@ -31,8 +34,8 @@ class WindowServer {
  public:
   virtual ~WindowServer() = default;
   // Frontmost first; nothing when the list is unavailable.
-  virtual std::optional<std::vector<WindowDescription>> copyWindowList(std::uint32_t options,
-                                                                       std::uint32_t relativeToWindow) = 0;
+  virtual std::optional<std::vector<WindowDescription>> copyWindowList(
+      std::uint32_t options, std::uint32_t relativeToWindow) = 0;
 };
 
 }  // namespace tarvolen

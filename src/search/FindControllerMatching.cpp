@@ -38,7 +38,7 @@ bool isAboveOrBefore(const Match& a, const Match& b) {
   auto key = [](const Match& m) {
     return std::make_tuple(sortable(m.rect.minY()), sortable(m.rect.minX()),
                            sortable(m.rect.height()), sortable(m.rect.width()), m.source,
-                           m.pid.value_or(0), m.element ? m.element->hash() : 0, m.occurrence);
+                           m.pid.value_or(0), m.element ? m.element->hash() : 0, m.occurrenceIndex);
   };
   return key(a) < key(b);
 }
@@ -47,7 +47,7 @@ bool isAboveOrBefore(const Match& a, const Match& b) {
 void numberOccurrences(std::vector<Match>& hits) {
   std::unordered_map<AXElement, std::size_t, AXElementHash> counts;
   for (auto& m : hits)
-    if (m.element) m.occurrence = counts[*m.element]++;
+    if (m.element) m.occurrenceIndex = counts[*m.element]++;
   for (auto& m : hits)
     if (m.element) m.occurrenceCount = counts[*m.element];
 }
@@ -61,7 +61,8 @@ std::optional<std::size_t> sameOccurrence(const std::vector<Match>& hits, const 
   for (std::size_t i = 0; i < hits.size(); ++i) {
     const Match& m = hits[i];
     if (!m.element || *m.element != *anchor.element) continue;
-    if (m.occurrence == anchor.occurrence && m.occurrenceCount == anchor.occurrenceCount) return i;
+    if (m.occurrenceIndex == anchor.occurrenceIndex && m.occurrenceCount == anchor.occurrenceCount)
+      return i;
     Point c = m.rect.center();
     double distance = std::hypot(c.x - was.x, c.y - was.y);
     if (!nearest || distance < nearestDistance) {
@@ -155,7 +156,9 @@ std::vector<Match> FindController::dropHiddenHits(const std::vector<Match>& hits
       if (it != windows.end()) covering = &*it;
     }
     if (!covering || !hit.pid || *hit.pid != covering->pid) continue;
-    if (hit.windowFrame && !framesAgree(covering->frame, *hit.windowFrame)) continue;
+    if (hit.windowFrame && !framesAgree(covering->frame, *hit.windowFrame) &&
+        !(covering->contentFrame && framesAgree(*covering->contentFrame, *hit.windowFrame)))
+      continue;
     kept.push_back(hit);
   }
   return kept;
@@ -187,8 +190,10 @@ std::vector<Match> FindController::mergeMatches(const std::vector<Match>& ax,
       merged.push_back(a);
       continue;
     }
-    // A whole text or web area is never boxed, nor an element around a finer box.
-    if (a.rect.height() > tallestImpreciseBox) continue;
+    // A whole text or web area is never boxed for a label, nor an element around a finer box; an
+    // occurrence in its text whose characters the application would not box is kept with it.
+    const bool inValue = a.occurrence && a.occurrence->text == 0;
+    if (a.rect.height() > tallestImpreciseBox && !inValue) continue;
     bool holdsFinerBox = std::any_of(drawnCentres.begin(), drawnCentres.end(),
                                      [&](const Point& c) { return a.rect.contains(c); });
     if (!holdsFinerBox) merged.push_back(a);

@@ -3,6 +3,7 @@
 
 #include "runtime/DispatchGroup.h"
 #include "search/FindController.h"
+#include "search/WindowRelativeNodes.h"
 
 namespace tarvolen {
 
@@ -55,8 +56,9 @@ void FindController::startScan() {
   for (ProcessID pid : pids) {
     walks->enter();
     whole->enter();
-    axQueue_->async([collector, walks, whole, pid, &reader] {
+    axQueue_->async([collector, walks, whole, pid, &reader, windows] {
       auto nodes = reader.collectTextNodes(pid, walkNodeBudget, walkTimeBudget);
+      placeWindowRelativeNodes(nodes, pid, windows);
       {
         std::lock_guard guard(collector->lock);
         collector->nodes.insert(collector->nodes.end(), std::make_move_iterator(nodes.begin()),

@@ -6,6 +6,7 @@
 #include "geometry/Geometry.h"
 #include "platform/Accessibility.h"
 #include "platform/ProcessID.h"
+#include "text/TextRange.h"
 
 namespace tarvolen {
 
@@ -22,10 +23,18 @@ struct Match {
   bool isPrecise = false;
   // Place among the hits of the same element, in text order, and how many that element has, so
   // that a rescan finds the same occurrence again.
-  std::size_t occurrence = 0;
+  std::size_t occurrenceIndex = 0;
   std::size_t occurrenceCount = 1;
   // The matched characters in the element's value (UTF-16), where they were boxed exactly.
   std::optional<AXRange> textRange;
+  // Which characters of the element's texts an accessibility hit stands for: text 0 is the value,
+  // the labels follow. Kept so that a report names this occurrence, not a neighbour.
+  struct Occurrence {
+    std::size_t text = 0;
+    TextRange range;
+    bool operator==(const Occurrence&) const = default;
+  };
+  std::optional<Occurrence> occurrence;
 
   bool operator==(const Match&) const = default;
 };

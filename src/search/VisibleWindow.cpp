@@ -70,7 +70,12 @@ std::optional<VisibleWindow> accept(const WindowDescription& window, ProcessID o
   auto frame = rectangle(*boundsField);
   if (!frame || !(frame->width() > 40) || !(frame->height() > 40)) return std::nullopt;
 
-  return VisibleWindow{static_cast<ProcessID>(*owner), *frame, *layer};
+  VisibleWindow accepted{static_cast<ProcessID>(*owner), *frame};
+  accepted.layer = *layer;
+  if (auto contentField = field(window, kTarvolenWindowContentBounds))
+    if (auto content = rectangle(*contentField); content && *content != *frame)
+      accepted.contentFrame = *content;
+  return accepted;
 }
 
 }  // namespace

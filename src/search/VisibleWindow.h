@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "geometry/Geometry.h"
@@ -14,6 +15,9 @@ class WindowServer;
 struct VisibleWindow {
   ProcessID pid = 0;
   Rect frame;
+  // The part inside the decoration, when the window manager draws one. Some toolkits report this
+  // as their window's frame, others the whole frame.
+  std::optional<Rect> contentFrame = std::nullopt;
   // 0 for an ordinary application window; above 0 for windows kept over them (always on top,
   // panels and docks, menus, notifications), which only cover what lies beneath.
   std::int64_t layer = 0;

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "accessibility/TextNodeCollector.h"
+#include "accessibility/TextNodeMatcher.h"
 #include "backends/fake/FakeAccessibility.h"
+#include "backends/fake/FakeScreens.h"
 #include "backends/fake/FakeWorkspace.h"
 #include "backends/fake/ManualRuntime.h"
 
@@ -42,6 +44,77 @@ class TextNodeCollectorTest : public ::testing::Test {
   Rect windowFrame{0, 0, 800, 600};
   FakeElement& window = app.addWindow(windowFrame);
 };
+
+TEST(TextNodeCollectorDisplays, TextPastTheDisplaysEdgeIsOffScreen) {
+  // A 1000 × 800 display with a 600 × 400 one to its right, level with its top (bottom-left space);
+  // the window reaches 200 points past the right display's edge.
+  fake::ManualRuntime rt;
+  fake::FakeAccessibility ax{rt.clock()};
+  fake::FakeWorkspace workspace;
+  AccessibilityEnablement enablement{ax, workspace};
+  fake::FakeScreens screens;
+  screens.list = {{1, Rect(0, 0, 1000, 800), Rect(0, 0, 1000, 800), 1},
+                  {2, Rect(1000, 400, 600, 400), Rect(1000, 400, 600, 400), 1}};
+  auto& window = ax.addApplication(7).addWindow(Rect(1200, 100, 600, 200));
+  auto& text = window.add("AXTextArea").value("Çay İstanbul çay").frame(Rect(1210, 120, 580, 20));
+  text.boundsForRange([](AXRange r) -> AXValue {
+    return Rect(1210 + static_cast<double>(r.location) * 30, 120, 90, 20);
+  });
+  auto& beyond = window.add("AXStaticText").title("çay").frame(Rect(1650, 150, 100, 20));
+
+  auto nodes = TextNodeCollector(ax, rt.clock(), enablement, &screens).collectTextNodes(7, 100, 1);
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0].clip, Rect(1200, 100, 400, 200));
+  EXPECT_EQ(nodes[0].windowFrame, Rect(1200, 100, 600, 200));
+
+  auto hits = matchTextNodes(ax, foldQuery("çay"), nodes);
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].rect, Rect(1210, 120, 90, 20));  // "Çay" at 1210…1300: on screen
+  EXPECT_FALSE(hits[0].isOffscreen);
+  EXPECT_EQ(hits[1].rect, Rect(1600, 120, 90, 20));  // the last "çay", wholly past 1600
+  EXPECT_TRUE(hits[1].isOffscreen);
+  EXPECT_EQ(hits[2].element, beyond.handle());
+  EXPECT_TRUE(hits[2].isOffscreen);
+}
+
+TEST_F(TextNodeCollectorTest, WhatTheApplicationDoesNotShowIsOffScreenWithEverythingInside) {
+  // A web scroll box is no scroll area: only the hidden state tells its scrolled-away rows apart.
+  auto& box = window.add("AXGroup").frame(Rect(10, 10, 300, 80));
+  auto& shown = box.add("AXStaticText").value("satır bir").frame(Rect(10, 10, 300, 30));
+  auto& hidden = box.add("AXGroup").value("satır dört").frame(Rect(10, 130, 300, 30));
+  hidden.set(kAXHiddenAttribute, true);
+  auto& inside = hidden.add("AXStaticText").value("satır beş").frame(Rect(10, 40, 300, 30));
+  shown.set(kAXHiddenAttribute, false);
+  // A list row scrolled out of view has a size but no place, and is counted all the same; without
+  // a size, or not hidden, such an element is no node.
+  auto& row = box.add("AXCell").value("satır altı").set(kAXHiddenAttribute, true);
+  row.unset(kAXPositionAttribute).set(kAXSizeAttribute, Size{300, 30});
+  box.add("AXCell").value("satır yedi").set(kAXSizeAttribute, Size{300, 30});
+  box.add("AXMenuItem").value("satır sekiz").set(kAXHiddenAttribute, true);
+  auto nodes = collect();
+  ASSERT_EQ(nodes.size(), 4u);
+  auto hits = matchTextNodes(ax, foldQuery("satır"), nodes);
+  ASSERT_EQ(hits.size(), 4u);
+  EXPECT_EQ(hits[2].element, row.handle());
+  EXPECT_EQ(hits[0].element, shown.handle());
+  EXPECT_FALSE(hits[0].isOffscreen);
+  // Boxed over the visible row, yet not shown: off screen, never a precise box.
+  for (int i : {1, 2, 3}) {
+    EXPECT_TRUE(hits[i].isOffscreen);
+    EXPECT_FALSE(hits[i].isPrecise);
+  }
+  EXPECT_EQ(hits[3].element, inside.handle());
+  EXPECT_EQ(ax.readCount("AXBoundsForRange"), 1u);
+}
+
+TEST(TextNodeCollectorDisplays, DisplayBoundsSpanEveryDisplayInTheTopLeftSpace) {
+  EXPECT_EQ(displayBounds({}), std::nullopt);
+  std::vector<ScreenDescription> screens = {
+      {1, Rect(0, 0, 1000, 800), {}, 1},
+      {2, Rect(-500, 800, 500, 300), {}, 1},  // above and left of the first
+  };
+  EXPECT_EQ(displayBounds(screens), Rect(-500, -300, 1500, 1100));
+}
 
 TEST_F(TextNodeCollectorTest, KeepsOnlyNonEmptyTextAndNeverAPasswordFieldsValue) {
   struct Case {

@@ -170,6 +170,64 @@ TEST_F(TextNodeMatcherTest, LabelsGiveOneFrameHitUnlessTheyRepeatTheValue) {
   EXPECT_FALSE(labelOnly[0].isPrecise);
 }
 
+TEST_F(TextNodeMatcherTest, EveryHitNamesTheCharactersItStandsFor) {
+  // Precise boxes, a scrolled-away node and a label: each hit keeps its own occurrence, so a report
+  // can show it even after an earlier one is dropped.
+  auto& answering = element().boundsForRange(boxAt);
+  auto& hidden = element();
+  auto& labelled = element();
+  AXNode label = node(labelled, std::nullopt, {"Yok", "iki ÇAY"});
+  label.frame = Rect(10, 300, 100, 20);
+  auto hits = match("çay", {node(answering, "Çay, bir çay"),
+                            node(hidden, "x çay", {}, Rect(2000, 2000, 10, 10)), label});
+  ASSERT_EQ(hits.size(), 4u);
+  using Occurrence = Match::Occurrence;
+  EXPECT_EQ(hits[0].occurrence, (Occurrence{0, {0, 4}}));
+  EXPECT_EQ(hits[1].occurrence, (Occurrence{0, {10, 14}}));  // after "Çay, bir " (9 bytes + Ç)
+  EXPECT_EQ(hits[2].occurrence, (Occurrence{0, {2, 6}}));
+  EXPECT_EQ(hits[3].occurrence, (Occurrence{2, {4, 8}}));  // the second label
+}
+
+TEST_F(TextNodeMatcherTest, ABoxNotBelowTheFirstLineForALaterLineIsNotTrusted) {
+  // Lines 20 points apart from y = 20; Qt 5 answers with every character on the first line.
+  const std::string text = "Çay bir\nçay iki\nüç çay";
+  // Each line is 8 UTF-16 units, its break included.
+  auto lineOf = [](AXRange r) { return static_cast<double>(r.location / 8); };
+  struct Case {
+    const char* name;
+    std::function<double(AXRange)> y;
+    bool laterLinesPrecise;
+  } cases[] = {
+      {"each line lower", [&](AXRange r) { return 20 + 20 * lineOf(r); }, true},
+      {"all on the first line", [](AXRange) { return 20.0; }, false},
+      {"later lines above the first", [&](AXRange r) { return 60 - 20 * lineOf(r); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& e = element().boundsForRange([&](AXRange r) -> AXValue {
+      return Rect(20 + static_cast<double>(r.location % 8) * 8, c.y(r), 24, 14);
+    });
+    AXNode n = node(e, text);
+    n.frame = Rect(10, 15, 300, 70);
+    auto first = match("bir", {n});
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(first[0].isPrecise);  // the first line needs no check
+    for (const char* later : {"iki", "üç"}) {
+      auto hits = match(later, {n});
+      ASSERT_EQ(hits.size(), 1u) << later;
+      EXPECT_EQ(hits[0].isPrecise, c.laterLinesPrecise) << later;
+      if (!c.laterLinesPrecise) {
+        EXPECT_EQ(hits[0].rect, n.frame) << later;
+      }
+    }
+  }
+  // One more request, for the text's first character, however many later hits there are.
+  auto& counted = element().boundsForRange([](AXRange) -> AXValue { return Rect(1, 2, 30, 14); });
+  const auto before = ax.readCount("AXBoundsForRange");
+  match("çay", {node(counted, text)});
+  EXPECT_EQ(ax.readCount("AXBoundsForRange") - before, 4u);
+}
+
 TEST_F(TextNodeMatcherTest, KeptFoldedTextsGiveTheHitsOfFoldingOnTheSpot) {
   struct Case {
     const char* query;

@@ -74,6 +74,22 @@ TEST(DescribeHits, TheNthHitOnAnElementShowsItsNthOccurrence) {
   EXPECT_EQ(lookups, 1);
 }
 
+TEST(DescribeHits, AHitWhoseEarlierTwinWasDroppedShowsItsOwnLine) {
+  // The first "alpha" was covered by another window and dropped; the survivor is the second.
+  AXNode view;
+  view.element = element(1);
+  view.value = "alpha one\nbeta two\nalpha three";
+  view.labels = {"beta alpha"};
+  Match third = axHit(1, Rect(0, 40, 10, 10));
+  third.occurrence = Match::Occurrence{0, {20, 25}};
+  Match label = axHit(1, Rect(0, 0, 100, 60));
+  label.occurrence = Match::Occurrence{1, {5, 10}};
+  auto hits = describeHits(foldQuery("alpha"), {third, label}, {view}, {}, {}, {});
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].text, "alpha three");
+  EXPECT_EQ(hits[1].text, "beta alpha");
+}
+
 TEST(DescribeHits, ARecognisedHitShowsTheNearestLineAndTheWindowUnderIt) {
   // Two lines with the word on a 1000 × 500 display; the hit lies on the lower one.
   const Rect display(0, 0, 1000, 500);

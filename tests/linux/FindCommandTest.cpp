@@ -11,56 +11,13 @@
 
 #include "backends/linux/AccessibilityBus.h"
 #include "backends/linux/AtspiAccessibility.h"
+#include "tests/linux/FindRun.h"
 #include "tests/linux/TestApp.h"
 
 namespace tarvolen::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Hit {
-  std::string source;
-  bool precise = false;
-  bool offscreen = false;
-  Rect rect;
-  std::string text;
-};
-
-struct FindResult {
-  int status = -1;
-  std::vector<Hit> hits;
-  std::string output;
-};
-
-FindResult find(const std::string& query, std::vector<std::string> flags = {}) {
-  std::vector<std::string> argv = {TARVOLEN_FIND, "find", query, "--json"};
-  argv.insert(argv.end(), flags.begin(), flags.end());
-  ChildProcess find(argv);
-  auto [output, status] = find.finish(60s);
-  FindResult result{status, {}, output};
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    auto j = nlohmann::json::parse(output.substr(start, end - start), nullptr, false);
-    start = end + 1;
-    if (!j.is_object()) continue;
-    const auto& r = j.at("rect");
-    result.hits.push_back({j.value("source", ""), j.value("precise", false),
-                           j.value("offscreen", false),
-                           Rect(r.at("x").get<double>(), r.at("y").get<double>(),
-                                r.at("width").get<double>(), r.at("height").get<double>()),
-                           j.value("text", "")});
-  }
-  return result;
-}
-
-void expectNear(const Rect& got, const Rect& truth, double tolerance = 2) {
-  EXPECT_NEAR(got.minX(), truth.minX(), tolerance) << "x";
-  EXPECT_NEAR(got.minY(), truth.minY(), tolerance) << "y";
-  EXPECT_NEAR(got.maxX(), truth.maxX(), tolerance) << "right";
-  EXPECT_NEAR(got.maxY(), truth.maxY(), tolerance) << "bottom";
-}
 
 class FindCommandTest : public ::testing::Test {
  protected:
@@ -130,13 +87,6 @@ TEST_F(FindCommandTest, NeverPrintsThePassword) {
     FindResult r = find(query);
     EXPECT_EQ(r.output.find("hunter2"), std::string::npos) << r.output;
   }
-}
-
-// Raises one of the fixture's windows by its title and waits until the manager has done it.
-void raiseWindow(const std::string& title) {
-  ChildProcess raise(
-      {"/usr/bin/xdotool", "search", "--name", "^" + title + "$", "windowactivate", "--sync"});
-  EXPECT_EQ(raise.finish(10s).second, 0) << title;
 }
 
 TEST_F(FindCommandTest, CountsTextViewLinesScrolledAwayInTheFrontWindow) {

@@ -87,6 +87,13 @@ if ! wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window i
   exit 1
 fi
 
+# A desktop session announces the bus on the root window as well; Qt 5 registers its applications
+# only when it finds the bus there. Set while openbox holds the server, which forgets the root
+# window's properties when its last client leaves.
+atspi_address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+  --method org.a11y.Bus.GetAddress | sed -E "s/^\('(.*)',\)$/\1/")
+xprop -root -f AT_SPI_BUS 8s -set AT_SPI_BUS "$atspi_address"
+
 xcompmgr >"$workdir/xcompmgr.log" 2>&1 &
 started+=($!)
 # Tests that need a desktop without a compositor stop this one by its PID.

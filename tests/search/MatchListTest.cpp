@@ -90,6 +90,39 @@ TEST(MergeMatchesTest, OffscreenPreciseBoxDoesNotHideRecognisedText) {
   EXPECT_EQ(rects(merged), rects({offscreenPrecise, recognised}));
 }
 
+TEST(MergeMatchesTest, ATallBoxStaysForAnOccurrenceInItsTextThatCouldNotBeBoxedFiner) {
+  // A text view whose application gives no character boxes (GTK 4); the title of a web area.
+  Match inText = axHit(Rect(0, 0, 600, 400), 1, false);
+  inText.occurrence = Match::Occurrence{0, {8, 14}};
+  Match inTitle = axHit(Rect(0, 500, 600, 400), 2, false);
+  inTitle.occurrence = Match::Occurrence{1, {0, 5}};
+  EXPECT_EQ(rects(FindController::mergeMatches({inText, inTitle}, {})), rects({inText}));
+  // Recognition boxes the word: the tall box goes.
+  Match recognised = ocrHit(Rect(40, 30, 50, 16));
+  EXPECT_EQ(rects(FindController::mergeMatches({inText}, {recognised})), rects({recognised}));
+}
+
+TEST(DropHiddenHitsTest, ADecoratedWindowMatchesEitherItsFrameOrItsInside) {
+  // Toolkits differ in which of the two they report as their window.
+  const Rect frame(100, 50, 600, 430);
+  const Rect inside(101, 80, 598, 399);
+  std::vector<VisibleWindow> windows = {{100, frame, inside}, {200, Rect(0, 0, 1000, 800)}};
+  struct Case {
+    const char* name;
+    Rect reported;
+    bool kept;
+  } cases[] = {
+      {"whole frame", frame, true},
+      {"inside", inside, true},
+      {"inside, 2 points off", Rect(103, 80, 598, 399), true},
+      {"neither", Rect(101, 60, 598, 399), false},
+  };
+  for (const auto& c : cases) {
+    auto hit = axHit(Rect(200, 200, 50, 20), 1, true, false, 100, c.reported);
+    EXPECT_EQ(FindController::dropHiddenHits({hit}, windows).size(), c.kept ? 1u : 0u) << c.name;
+  }
+}
+
 TEST(DropHiddenHitsTest, WindowRules) {
   const Rect front(0, 0, 500, 400);
   const Rect back(300, 0, 600, 600);
@@ -133,7 +166,7 @@ TEST(DropHiddenHitsTest, WindowRules) {
 TEST(DropHiddenHitsTest, RaisedWindowsCoverWhatLiesBeneath) {
   const Rect editor(0, 0, 1000, 800);
   const Rect panel(0, 700, 1000, 100);  // a dock along the bottom of the editor
-  std::vector<VisibleWindow> windows = {{300, panel, 20}, {100, editor}};
+  std::vector<VisibleWindow> windows = {{300, panel, std::nullopt, 20}, {100, editor}};
   struct Case {
     const char* name;
     Match hit;

@@ -66,11 +66,40 @@ TEST(VisibleWindowTest, KeepsServerOrderAndAsksForOnScreenWindowsWithoutDesktop)
                      FakeWindowServer::window(42, Rect(50, 60, 400, 300))});
   auto windows = listVisibleWindows(server, kOwn);
   EXPECT_EQ(windows, (std::vector<VisibleWindow>{{42, Rect(0, 0, 300, 200)},
-                                                 {9, Rect(5, 5, 100, 100), 25},
+                                                 {9, Rect(5, 5, 100, 100), std::nullopt, 25},
                                                  {42, Rect(50, 60, 400, 300)}}));
   EXPECT_FALSE(windows[1].isOrdinary());
   ASSERT_EQ(server.requests.size(), 1u);
   EXPECT_EQ(server.requests[0], (FakeWindowServer::Request{17, 0}));
+}
+
+TEST(VisibleWindowTest, CarriesTheInsideOfADecoratedWindow) {
+  const Rect frame(10, 20, 300, 200);
+  const auto base = FakeWindowServer::window(42, frame);
+  auto bounds = [](Rect r) {
+    return WindowDictionary{
+        {"X", r.minX()}, {"Y", r.minY()}, {"Width", r.width()}, {"Height", r.height()}};
+  };
+  struct Case {
+    const char* name;
+    WindowDescription window;
+    std::optional<Rect> content;
+  } cases[] = {
+      {"undecorated", base, std::nullopt},
+      {"decorated", with(base, kTarvolenWindowContentBounds, bounds(Rect(11, 45, 298, 174))),
+       Rect(11, 45, 298, 174)},
+      {"inside equal to frame", with(base, kTarvolenWindowContentBounds, bounds(frame)),
+       std::nullopt},
+      {"malformed inside", with(base, kTarvolenWindowContentBounds, 3.0), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    FakeWindowServer server;
+    server.setWindows({c.window});
+    auto windows = listVisibleWindows(server, kOwn);
+    ASSERT_EQ(windows.size(), 1u) << c.name;
+    EXPECT_EQ(windows[0].frame, frame) << c.name;
+    EXPECT_EQ(windows[0].contentFrame, c.content) << c.name;
+  }
 }
 
 TEST(VisibleWindowTest, UnavailableListIsEmpty) {

@@ -134,6 +134,34 @@ TEST(TesseractRecognizer, LinesAcrossBandEdgesAreReadOnceAndCompletely) {
   }
 }
 
+TEST(TesseractRecognizer, ALineTallerThanTheBandOverlapIsReadOnceAndBoxedOnItsOwnRows) {
+  // Two bands meet at row 500; the 44-pixel line across the edge is taller than their overlap.
+  TextScene scene(900, 1000, paper);
+  const std::string font = "liberation/LiberationSans-Regular.ttf";
+  scene.draw(40, 470, "Büyük başlık", font, 40, ink);
+  const double below = 470 + TextScene::lineHeight(font, 40) + 8;
+  scene.draw(40, below, "küçük satır altta", font, 15, ink);
+  TesseractRecognizer banded(withRecognizers(2));
+  auto lines = banded.recognize(scene.image(), request);
+  const Image image = scene.image();
+  int titles = 0;
+  for (const auto& line : lines) {
+    const std::string& text = line->string();
+    auto at = text.find("başlık");
+    if (at == std::string::npos) continue;
+    ++titles;
+    const auto& drawn = scene.words()[1];
+    auto box = line->boundingBox(TextRange{at, at + std::string("başlık").size()});
+    ASSERT_TRUE(box);
+    Rect b = pixels(*box, image);
+    EXPECT_GE(b.minY(), drawn.box.minY() - 2);
+    EXPECT_LE(b.maxY(), below);  // never down onto the small line
+    EXPECT_GE(b.height(), 0.6 * drawn.box.height());
+  }
+  EXPECT_EQ(titles, 1);
+  EXPECT_EQ(scene.score(lines).found, scene.score(lines).words);
+}
+
 TEST(TesseractRecognizer, BlankPicturesAndBordersGiveNoLines) {
   TextScene empty(800, 600, paper);
   EXPECT_TRUE(recognizer().recognize(empty.image(), request).empty());

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <string>
+
+namespace tarvolen::linux_backend {
+
+// AT-SPI roles in the platform vocabulary.
+bool isWindowRole(AtspiRole role);
+bool isRowRole(AtspiRole role);
+// Roles whose name depends on states (modal dialogs, multi-line text).
+bool dependsOnStates(AtspiRole role);
+// `states` may be null for roles that do not depend on them.
+std::string roleName(AtspiRole role, AtspiStateSet* states);
+
+}  // namespace tarvolen::linux_backend

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <atspi/atspi-constants.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+typedef struct _GDBusConnection GDBusConnection;
+
+namespace tarvolen::linux_backend {
+
+// One element's structure as an application's Cache.GetItems reports it.
+struct AtspiSnapshotNode {
+  AtspiRole role = ATSPI_ROLE_INVALID;
+  std::string name;
+  std::string description;
+  std::vector<std::string> interfaces;
+  std::uint64_t states = 0;
+  // Child paths by index; absent when the snapshot does not hold all of them.
+  std::optional<std::vector<std::string>> children;
+};
+
+// The structure of one application by object path.
+using AtspiSnapshot = std::unordered_map<std::string, AtspiSnapshotNode>;
+
+// The structure of one application, read in one Cache.GetItems call when a walk starts (at its
+// "AXWindows" read). GTK answers it from live widgets, so names and states are as fresh as a read
+// of each element; only extents and text, which it does not carry, stay per-element calls.
+//
+// Each entry serves one request and is then gone, so a snapshot never answers past the walk that
+// took it; a snapshot nobody asked for a while is dropped.
+class AtspiSnapshots {
+ public:
+  // The element's entry, taken out of its application's snapshot.
+  std::optional<AtspiSnapshotNode> take(const std::string& busName, const std::string& path);
+  // A walk of the application starts: what is left of its last snapshot goes. True when the
+  // application is to be asked for a new one.
+  bool startWalk(const std::string& busName);
+  // Reads the application's structure (without any lock) and keeps it for the walk.
+  void read(GDBusConnection* bus, const std::string& busName, int timeoutMs);
+
+ private:
+  struct Entry {
+    AtspiSnapshot nodes;
+    std::chrono::steady_clock::time_point lastUse;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Entry> byBusName_;
+  // Applications that did not answer GetItems (no cache interface, or a tree too big for the
+  // time-out) are walked element by element for a while rather than made to wait again.
+  std::map<std::string, std::chrono::steady_clock::time_point> refusals_;
+};
+
+// The structure of an application; absent when it does not answer GetItems in time (toolkits
+// without the cache interface, or a reply too big for the time-out).
+std::optional<AtspiSnapshot> readAtspiSnapshot(GDBusConnection* bus, const std::string& busName,
+                                               int timeoutMs);
+
+}  // namespace tarvolen::linux_backend
