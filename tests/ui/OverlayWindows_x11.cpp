@@ -9,6 +9,7 @@
 #include "backends/linux/X11Screens.h"
 #include "backends/linux/X11WindowServer.h"
 #include "tests/linux/X11TestWindow.h"
+#include "tests/ui/QtTestSupport.h"
 #include "ui/qt/QtOverlayWindows.h"
 
 namespace tarvolen {
@@ -20,13 +21,7 @@ using linux_backend::X11Screens;
 using linux_backend::X11WindowServer;
 using testing::X11TestWindow;
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "ui_x11_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+QApplication& application() { return testing::testApplication(); }
 
 // Keeps Qt painting while waiting.
 bool eventually(const std::function<bool()>& done) {
