@@ -88,6 +88,10 @@ class AtspiRequest {
   AXError writeValue(const AXValue& value);
   AXError writeSelectedRows(const AXValue& value);
   AXError writeDisclosing(const AXValue& value);
+  AXError writeSelectedTextRange(const AXValue& value);
+  // UTF-16 offsets of `range` in `text` as the character offsets AT-SPI counts; none past the end.
+  static std::optional<std::pair<int, int>> characterOffsets(const std::string& text,
+                                                             const AXRange& range);
   AXError scrollToVisible();
 
   const AtspiElement& element_;

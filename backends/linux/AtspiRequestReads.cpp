@@ -220,6 +220,14 @@ AXValue AtspiRequest::readDisclosing() {
   return hasState(ATSPI_STATE_EXPANDED);
 }
 
+std::optional<std::pair<int, int>> AtspiRequest::characterOffsets(const std::string& text,
+                                                                  const AXRange& range) {
+  auto start = codePointOffset(text, range.location);
+  auto end = codePointOffset(text, range.location + range.length);
+  if (!start || !end) return std::nullopt;
+  return std::pair{*start, *end};
+}
+
 AXValue AtspiRequest::boundsForRange(const AXRange& range) {
   if (!obj_) return AXError::cannotComplete;
   if (range.location < 0 || range.length < 0) return AXError::illegalArgument;
@@ -227,13 +235,13 @@ AXValue AtspiRequest::boundsForRange(const AXRange& range) {
     return stalled_ ? AXError::cannotComplete : AXError::parameterizedAttributeUnsupported;
   auto t = text();
   if (!t) return AXError::cannotComplete;
-  auto start = codePointOffset(*t, range.location);
-  auto end = codePointOffset(*t, range.location + range.length);
-  if (!start || !end) return AXError::illegalArgument;
+  auto offsets = characterOffsets(*t, range);
+  if (!offsets) return AXError::illegalArgument;
+  const auto [start, end] = *offsets;
   AtspiRect* rect = nullptr;
   if (!call([&](GError** e) {
-        rect = atspi_text_get_range_extents(ATSPI_TEXT(obj_), *start, *end, ATSPI_COORD_TYPE_SCREEN,
-                                            e);
+        rect =
+            atspi_text_get_range_extents(ATSPI_TEXT(obj_), start, end, ATSPI_COORD_TYPE_SCREEN, e);
       }) ||
       !rect) {
     g_free(rect);

@@ -59,7 +59,35 @@ AXError AtspiRequest::write(const std::string& attribute, const AXValue& value) 
   if (attribute == "AXValue") return writeValue(value);
   if (attribute == "AXSelectedRows") return writeSelectedRows(value);
   if (attribute == "AXDisclosing") return writeDisclosing(value);
+  if (attribute == "AXSelectedTextRange") return writeSelectedTextRange(value);
   return AXError::attributeUnsupported;
+}
+
+// Placing the caret scrolls a GTK text view to it; the selection then marks the hit.
+AXError AtspiRequest::writeSelectedTextRange(const AXValue& value) {
+  const AXRange* range = value.range();
+  if (!range || range->location < 0 || range->length < 0) return AXError::illegalArgument;
+  if (isPassword() || !hasInterface("Text")) return AXError::attributeUnsupported;
+  auto t = text();
+  if (!t) return AXError::cannotComplete;
+  auto offsets = characterOffsets(*t, *range);
+  if (!offsets) return AXError::illegalArgument;
+  const auto [start, end] = *offsets;
+  AtspiText* text = ATSPI_TEXT(obj_);
+  gboolean placed = FALSE;
+  if (!call([&](GError** e) { placed = atspi_text_set_caret_offset(text, start, e); }) || !placed)
+    return AXError::cannotComplete;
+  if (end > start) {
+    gint selections = 0;
+    call([&](GError** e) { selections = atspi_text_get_n_selections(text, e); });
+    call([&](GError** e) {
+      if (selections > 0)
+        atspi_text_set_selection(text, 0, start, end, e);
+      else
+        atspi_text_add_selection(text, start, end, e);
+    });
+  }
+  return AXError::success;
 }
 
 AXError AtspiRequest::writeValue(const AXValue& value) {

@@ -231,7 +231,7 @@ TEST_F(ApplicationTest, BoxesHitsOverADimmedScreenAndEscapeGivesTheScreenBack) {
   const Rect word = hits[0].rect;
   run("xdotool mousemove " + at(word));
   openAndType("m e t i n");
-  ASSERT_TRUE(eventually([&] { return outlined(word); }, 15s)) << "no outline above the first hit";
+  ASSERT_TRUE(eventually([&] { return outlined(word); }, 15s)) << "no outline above the first hit " << word.minX() << "," << word.minY() << " " << word.width() << "x" << word.height() << " of " << hits.size();
   const Screenshot shot = Screenshot::take(*x_);
   // Tinted inside: yellow takes blue away; dimmed elsewhere by about a fifth.
   EXPECT_LT(shot.mean(word).b, calm_->mean(word).b - 30);
@@ -304,12 +304,12 @@ TEST_F(ApplicationTest, WithoutACompositorHitsAreRingedAndNothingTurnsBlack) {
   const char* compositor = std::getenv("TARVOLEN_COMPOSITOR_PID");
   if (!compositor) GTEST_SKIP() << "not started by desktop.sh";
   ASSERT_EQ(::kill(std::atoi(compositor), SIGTERM), 0);
-  const auto hits = visibleMetin();
+  const auto hits = findHits("metni");
   ASSERT_FALSE(hits.empty());
   usleep(500 * 1000);
   const Screenshot before = Screenshot::take(*x_);
   run("xdotool mousemove 400 400");
-  openAndType("m e t i n");
+  openAndType("m e t n i");
   ASSERT_TRUE(eventually([&] { return outlined(hits[0].rect); }, 15s));
   const Screenshot shot = Screenshot::take(*x_);
   const Rect screen(0, 0, shot.width, shot.height);
