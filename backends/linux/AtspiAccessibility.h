@@ -49,11 +49,13 @@ class AtspiAccessibility final : public Accessibility {
 
   // Whether libatspi reached the accessibility bus at construction.
   bool isConnected() const { return connection_.isConnected(); }
+  // Why it did not; empty when it did.
+  const std::string& unavailableReason() const { return connection_.unavailableReason(); }
 
  private:
-  AtspiConnection connection_;
-  AtspiSnapshots snapshots_;
   AccessibilityBus bus_;
+  AtspiConnection connection_{bus_};
+  AtspiSnapshots snapshots_;
 };
 
 }  // namespace tarvolen::linux_backend
