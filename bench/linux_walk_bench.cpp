@@ -12,12 +12,12 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "accessibility/AccessibilityEnablement.h"
 #include "accessibility/TextNodeCollector.h"
 #include "backends/linux/AtspiAccessibility.h"
+#include "backends/linux/AtspiLock.h"
 #include "runtime/ThreadRuntime.h"
 #include "tests/linux/TestApp.h"
 
@@ -121,11 +121,7 @@ double cpuSeconds(pid_t pid) {
 
 // What the logic's walk reads per element, with plain libatspi calls.
 long plainWalk(pid_t pid) {
-  // libatspi is not thread-safe; the backend does not use it, so it is started here.
-  static std::mutex lock;
-  std::lock_guard hold(lock);
-  static bool started = atspi_init() <= 1;
-  if (!started) return 0;
+  std::lock_guard lock(tarvolen::linux_backend::atspiLock());
   AtspiAccessible* desktop = atspi_get_desktop(0);
   AtspiAccessible* app = nullptr;
   for (int i = 0; i < atspi_accessible_get_child_count(desktop, nullptr) && !app; ++i) {

@@ -1,10 +1,13 @@
 #include "backends/linux/AtspiAccessibility.h"
 
+#include <atspi/atspi.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "backends/linux/AtspiElement.h"
+#include "backends/linux/AtspiLock.h"
 #include "backends/linux/AtspiRequest.h"
 
 namespace tarvolen::linux_backend {
@@ -21,27 +24,50 @@ AtspiAccessibility::~AtspiAccessibility() = default;
 
 AXElement AtspiAccessibility::applicationElement(ProcessID pid) {
   if (!connection_.isConnected()) return AtspiElement::missingApplication(pid);
-  for (const auto& [bus, path] : connection_.applications())
-    if (connection_.processOf(bus) == pid)
-      if (AXElement app = AtspiElement::make(bus, path, pid)) return app;
-  return AtspiElement::missingApplication(pid);
+  std::lock_guard lock(atspiLock());
+  connection_.drainEvents();
+  AtspiAccessible* desktop = atspi_get_desktop(0);
+  if (!desktop) return AtspiElement::missingApplication(pid);
+  AXElement found;
+  GError* error = nullptr;
+  int count = atspi_accessible_get_child_count(desktop, &error);
+  g_clear_error(&error);
+  for (int i = 0; i < count && !found; ++i) {
+    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+    g_clear_error(&error);
+    if (!app) continue;
+    guint appPid = atspi_accessible_get_process_id(app, &error);
+    g_clear_error(&error);
+    if (static_cast<ProcessID>(appPid) == pid) {
+      found = AXElement(std::make_shared<const AtspiElement>(app, pid));
+    } else {
+      g_object_unref(app);
+    }
+  }
+  g_object_unref(desktop);
+  return found ? found : AtspiElement::missingApplication(pid);
 }
 
 std::optional<ProcessID> AtspiAccessibility::processID(const AXElement& element) {
   const AtspiElement* e = atspiElement(element);
   if (!e) return std::nullopt;
   if (e->pid() != 0) return e->pid();
-  if (e->isMissing()) return std::nullopt;
-  return connection_.processOf(e->busName());
+  if (!e->accessible()) return std::nullopt;
+  std::lock_guard lock(atspiLock());
+  GError* error = nullptr;
+  guint pid = atspi_accessible_get_process_id(e->accessible(), &error);
+  if (error) {
+    g_error_free(error);
+    return std::nullopt;
+  }
+  return static_cast<ProcessID>(pid);
 }
 
 AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, double seconds) {
-  const AtspiElement* e = atspiElement(element);
-  if (!e) return AXError::illegalArgument;
+  if (!atspiElement(element)) return AXError::illegalArgument;
   if (seconds < 0 || !std::isfinite(seconds)) return AXError::illegalArgument;
-  if (seconds == 0 || e->isMissing()) return AXError::success;
-  connection_.setCallTimeout(e->busName(),
-                             std::max(1, static_cast<int>(std::lround(seconds * 1000))));
+  if (seconds == 0 || !connection_.isConnected()) return AXError::success;
+  connection_.shortenCallTimeout(std::max(1, static_cast<int>(std::lround(seconds * 1000))));
   return AXError::success;
 }
 
@@ -60,18 +86,21 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
   std::vector<AXValue> values;
   values.reserve(attributes.size());
   bool windowsRead = false;
+  int timeoutMs = connection_.callTimeoutMs();
   {
-    AtspiRequest request(*e, connection_, snapshots_.take(e->busName(), e->path()));
-    request.prefetch(attributes);
+    std::lock_guard lock(atspiLock());
+    connection_.drainEvents();
+    AtspiRequest request(*e, connection_, timeoutMs, snapshots_.take(e->busName(), e->path()));
     for (const std::string& attribute : attributes) {
       values.push_back(request.read(attribute));
       if (attribute == "AXWindows" && values.back().array()) windowsRead = true;
     }
   }
-  // A walk starts here: whatever is left of the last snapshot is not served past it. The
-  // application has just answered, so this wait is for a big tree, not a hung one.
+  // A walk starts here: whatever is left of the last snapshot is not served past it. Read without
+  // the lock: other applications' requests go on while this one builds its reply. The application
+  // has just answered, so this wait is for a big tree, not a hung one.
   if (windowsRead && snapshots_.startWalk(e->busName()))
-    snapshots_.read(connection_.bus(), e->busName(), connection_.callTimeoutMs(e->busName()));
+    snapshots_.read(connection_.bus(), e->busName(), timeoutMs);
   return values;
 }
 
@@ -84,7 +113,10 @@ AXValue AtspiAccessibility::copyParameterizedAttribute(const AXElement& element,
   const AXRange* range = parameter.range();
   if (!range) return AXError::illegalArgument;
   if (!connection_.isConnected()) return AXError::apiDisabled;
-  return AtspiRequest(*e, connection_).boundsForRange(*range);
+  std::lock_guard lock(atspiLock());
+  connection_.drainEvents();
+  AtspiRequest request(*e, connection_, connection_.callTimeoutMs());
+  return request.boundsForRange(*range);
 }
 
 AXError AtspiAccessibility::setAttribute(const AXElement& element, const std::string& attribute,
@@ -101,14 +133,20 @@ AXError AtspiAccessibility::setAttribute(const AXElement& element, const std::st
     return AXError::success;
   }
   if (!connection_.isConnected()) return AXError::apiDisabled;
-  return AtspiRequest(*e, connection_).write(attribute, value);
+  std::lock_guard lock(atspiLock());
+  connection_.drainEvents();
+  AtspiRequest request(*e, connection_, connection_.callTimeoutMs());
+  return request.write(attribute, value);
 }
 
 AXError AtspiAccessibility::performAction(const AXElement& element, const std::string& action) {
   const AtspiElement* e = atspiElement(element);
   if (!e) return AXError::illegalArgument;
   if (!connection_.isConnected()) return AXError::apiDisabled;
-  return AtspiRequest(*e, connection_).perform(action);
+  std::lock_guard lock(atspiLock());
+  connection_.drainEvents();
+  AtspiRequest request(*e, connection_, connection_.callTimeoutMs());
+  return request.perform(action);
 }
 
 bool AtspiAccessibility::isProcessTrusted(bool /*prompt*/) { return bus_.answers(); }

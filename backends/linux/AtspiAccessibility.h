@@ -11,16 +11,19 @@
 
 namespace tarvolen::linux_backend {
 
-// The accessibility interface over AT-SPI2, spoken directly over D-Bus. Role, attribute and action
-// names are those of the platform vocabulary; AT-SPI's are translated here. Requests of several
-// threads are in flight at the same time; no lock is held across a call to an application.
+// The accessibility interface over AT-SPI2 (libatspi). Role, attribute and action names are those
+// of the platform vocabulary; AT-SPI's are translated here. Walks on several threads share one
+// libatspi, so every call into it is serialised by `atspiLock()`, one request (all attributes of a
+// batch) at a time.
 //
-// Nothing is cached between walks: toolkits do not signal every change to a reader (GTK 3 sends
-// nothing for a renamed button or an added label). A walk's structure (role, names, states,
-// children) is read once when it asks for an application's "AXWindows", in one request to the
-// application, and each element's part serves that element's next request only; extents and texts
-// are always read live. A call to an application that has stopped answering ends after its
-// time-out; the rest of its batch, and requests to it in the next two seconds, fail at once.
+// libatspi's client cache (ATSPI_CACHE_ALL) stays off: toolkits do not signal every change to a
+// reader (GTK 3 sends nothing for a renamed button or an added label), so cached names and children
+// would stay stale for the rest of the run. Everything is read afresh; libatspi keeps only the
+// interface lists. A walk's structure (role, names, states, children) is read once when it asks for
+// an application's "AXWindows", in one request to the application, and each element's part serves
+// that element's next request only; extents and texts are always read live. A call to an
+// application that has stopped answering ends after one to four time-outs; the rest of its batch,
+// and requests to it in the next two seconds, fail at once.
 //
 // Password fields never have their text read: their "AXValue" is absent (AXError::noValue).
 class AtspiAccessibility final : public Accessibility {
@@ -30,7 +33,8 @@ class AtspiAccessibility final : public Accessibility {
 
   AXElement applicationElement(ProcessID pid) override;
   std::optional<ProcessID> processID(const AXElement& element) override;
-  // The call time-out for every request to the element's application; 0 keeps the one in force.
+  // The D-Bus call time-out of libatspi is process-wide, so the shortest time-out ever asked for is
+  // the one in force for every element; 0 (the default) does not lengthen it again.
   AXError setMessagingTimeout(const AXElement& element, double seconds) override;
   AXValue copyAttribute(const AXElement& element, const std::string& attribute) override;
   std::vector<AXValue> copyAttributes(const AXElement& element,

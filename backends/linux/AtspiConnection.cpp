@@ -1,10 +1,12 @@
 #include "backends/linux/AtspiConnection.h"
 
+#include <atspi/atspi.h>
 #include <gio/gio.h>
 
 #include <cstdlib>
 
 #include "backends/linux/AccessibilityBus.h"
+#include "backends/linux/AtspiLock.h"
 #include "backends/linux/DBusConnect.h"
 
 namespace tarvolen::linux_backend {
@@ -14,8 +16,27 @@ namespace {
 constexpr auto kStallMemory = std::chrono::seconds(2);
 // A bus that has not answered within this does not answer.
 constexpr int kContactTimeoutMs = 1000;
-// Until a caller sets one; libatspi's default.
-constexpr int kDefaultCallTimeoutMs = 800;
+
+// libatspi's D-Bus connection is attached to a main context of its own, dispatched only under the
+// lock, so that a GUI toolkit's main loop never runs libatspi code on another thread. libatspi
+// keeps one connection per process, so this is made once and kept.
+// `address` is the accessibility bus that has just answered us.
+GMainContext* libatspiContext(const std::string& address) {
+  static GMainContext* context = [&]() -> GMainContext* {
+    std::lock_guard lock(atspiLock());
+    // libatspi would otherwise look the bus up itself, on the session bus, without a time-out. It
+    // reads the variable only here; it is not left for the processes we start.
+    bool given = std::getenv("AT_SPI_BUS_ADDRESS") != nullptr;
+    if (!given) setenv("AT_SPI_BUS_ADDRESS", address.c_str(), 1);
+    bool started = atspi_init() <= 1 && atspi_get_a11y_bus();
+    if (!given) unsetenv("AT_SPI_BUS_ADDRESS");
+    if (!started) return nullptr;
+    GMainContext* own = g_main_context_new();
+    atspi_set_main_context(own);
+    return own;
+  }();
+  return context;
+}
 
 }  // namespace
 
@@ -26,74 +47,46 @@ AtspiConnection::AtspiConnection(AccessibilityBus& launcher) {
   } else if (auto found = launcher.address()) {
     address = *found;
   } else {
-    unavailableReason_ = !sessionBusAddress() ? "no session bus address"
-                         : launcher.hasSessionBus()
-                             ? "the accessibility bus launcher does not answer"
-                             : "the session bus does not answer";
+    unavailableReason_ = launcher.hasSessionBus() ? "the accessibility bus launcher does not answer"
+                                                  : "there is no session bus that answers";
     return;
   }
   bus_ = connectToBus(address, kContactTimeoutMs);
-  if (!bus_) unavailableReason_ = "the accessibility bus does not answer";
+  if (!bus_) {
+    unavailableReason_ = "the accessibility bus does not answer";
+    return;
+  }
+  connected_ = libatspiContext(address) != nullptr;
+  if (!connected_) unavailableReason_ = "libatspi could not connect to the accessibility bus";
 }
 
 AtspiConnection::~AtspiConnection() {
   if (bus_) g_object_unref(bus_);
 }
 
-int AtspiConnection::callTimeoutMs(const std::string& busName) const {
-  std::lock_guard lock(mutex_);
-  auto it = timeouts_.find(busName);
-  return it == timeouts_.end() ? kDefaultCallTimeoutMs : it->second;
-}
-
-void AtspiConnection::setCallTimeout(const std::string& busName, int ms) {
-  std::lock_guard lock(mutex_);
-  timeouts_[busName] = ms;
-}
-
-GVariant* AtspiConnection::call(const std::string& busName, const std::string& path,
-                                const char* interface, const char* method, GVariant* parameters,
-                                const GVariantType* replyType, int timeoutMs) {
-  if (!bus_ || isStalled(busName)) {
-    if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
-    return nullptr;
+void AtspiConnection::drainEvents() {
+  if (!connected_) return;
+  GMainContext* context = libatspiContext({});
+  for (int i = 0; i < 1000 && g_main_context_iteration(context, FALSE); ++i) {
   }
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus_, busName.c_str(), path.c_str(), interface, method, parameters, replyType,
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr, &error);
-  if (error) {
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) noteStalled(busName);
-    g_error_free(error);
+}
+
+int AtspiConnection::callTimeoutMs() const {
+  std::lock_guard lock(mutex_);
+  return callTimeoutMs_;
+}
+
+void AtspiConnection::shortenCallTimeout(int ms) {
+  std::lock_guard atspi(atspiLock());
+  {
+    std::lock_guard lock(mutex_);
+    if (callTimeoutMs_ <= ms) return;
+    callTimeoutMs_ = ms;
   }
-  return reply;
-}
-
-std::optional<ProcessID> AtspiConnection::processOf(const std::string& busName) {
-  GVariant* reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "GetConnectionUnixProcessID", g_variant_new("(s)", busName.c_str()),
-                         G_VARIANT_TYPE("(u)"), kContactTimeoutMs);
-  if (!reply) return std::nullopt;
-  guint32 pid = 0;
-  g_variant_get(reply, "(u)", &pid);
-  g_variant_unref(reply);
-  return static_cast<ProcessID>(pid);
-}
-
-std::vector<std::pair<std::string, std::string>> AtspiConnection::applications() {
-  std::vector<std::pair<std::string, std::string>> result;
-  GVariant* reply = call("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
-                         "org.a11y.atspi.Accessible", "GetChildren", nullptr,
-                         G_VARIANT_TYPE("(a(so))"), kContactTimeoutMs);
-  if (!reply) return result;
-  GVariantIter* iter = nullptr;
-  const gchar* bus = nullptr;
-  const gchar* path = nullptr;
-  g_variant_get(reply, "(a(so))", &iter);
-  while (g_variant_iter_next(iter, "(&s&o)", &bus, &path)) result.emplace_back(bus, path);
-  g_variant_iter_free(iter);
-  g_variant_unref(reply);
-  return result;
+  // The same bound for applications that have just started: a stopped application would otherwise
+  // hold a walk for 15 seconds at first contact. Measured: a call to a stopped application then
+  // fails after one to four time-outs (with -1 here, after three or more).
+  atspi_set_timeout(ms, ms);
 }
 
 bool AtspiConnection::isStalled(const std::string& busName) {

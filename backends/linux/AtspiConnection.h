@@ -3,27 +3,20 @@
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
-
-#include "platform/ProcessID.h"
 
 typedef struct _GDBusConnection GDBusConnection;
-typedef struct _GVariant GVariant;
-typedef struct _GVariantType GVariantType;
 
 namespace tarvolen::linux_backend {
 
 class AccessibilityBus;
 
-// Our connection to the accessibility bus, with the call time-out of each application and which
-// applications recently stopped answering. Requests are plain D-Bus calls on one GDBus
-// connection, which is thread-safe: calls of several threads are in flight at the same time, so a
-// stalled application costs only the walks that ask it. No lock is held across a call.
+// What the backend holds of the accessibility bus: libatspi's connection (made once per process,
+// libatspi has only one), a GDBus connection of our own for calls libatspi does not offer, the call
+// time-out, and which applications recently stopped answering.
 //
-// The buses are reached within a time-out, and none is launched for us.
+// libatspi waits without any time-out while it connects, so the buses are first reached here, each
+// within a time-out; libatspi is started only on a bus that has answered, and is told to use it.
 class AtspiConnection {
  public:
   explicit AtspiConnection(AccessibilityBus& launcher);
@@ -31,26 +24,21 @@ class AtspiConnection {
   AtspiConnection(const AtspiConnection&) = delete;
   AtspiConnection& operator=(const AtspiConnection&) = delete;
 
-  bool isConnected() const { return bus_ != nullptr; }
+  // Whether libatspi reached the accessibility bus.
+  bool isConnected() const { return connected_; }
   // Why the accessibility bus cannot be used; empty when connected.
   const std::string& unavailableReason() const { return unavailableReason_; }
-  // Null when not connected.
+
+  // Handles the signals libatspi has queued, so none pile up. `atspiLock()` held.
+  void drainEvents();
+
+  int callTimeoutMs() const;
+  // Lowers libatspi's call time-out; a longer one than in force is ignored.
+  void shortenCallTimeout(int ms);
+
+  // Our own connection to the accessibility bus; null when not connected. GDBus connections are
+  // thread-safe, so no lock is needed to use it.
   GDBusConnection* bus() const { return bus_; }
-
-  // The call time-out for an application's requests, as its caller last set it.
-  int callTimeoutMs(const std::string& busName) const;
-  void setCallTimeout(const std::string& busName, int ms);
-
-  // The process behind a bus name, as the bus daemon knows it.
-  std::optional<ProcessID> processOf(const std::string& busName);
-  // The root objects of the applications on the bus: (bus name, path) each.
-  std::vector<std::pair<std::string, std::string>> applications();
-
-  // One method call; the reply, or null on any failure. A call that ran into its time-out marks
-  // the application as stalled. Takes over a floating `parameters`.
-  GVariant* call(const std::string& busName, const std::string& path, const char* interface,
-                 const char* method, GVariant* parameters, const GVariantType* replyType,
-                 int timeoutMs);
 
   // An application that let a call run into its time-out: further requests to it fail at once for
   // a while, so that a search pass asking a hung application for the bounds of many hits does not
@@ -59,10 +47,12 @@ class AtspiConnection {
   void noteStalled(const std::string& busName);
 
  private:
+  bool connected_ = false;
   std::string unavailableReason_;
-  GDBusConnection* bus_ = nullptr;
   mutable std::mutex mutex_;
-  std::map<std::string, int> timeouts_;
+  // libatspi's default until shortened.
+  int callTimeoutMs_ = 800;
+  GDBusConnection* bus_ = nullptr;
   std::map<std::string, std::chrono::steady_clock::time_point> stalled_;
 };
 

@@ -1,31 +1,48 @@
 #include "backends/linux/AtspiElement.h"
 
+#include <atspi/atspi.h>
+
 #include <functional>
 #include <memory>
 
+#include "backends/linux/AtspiLock.h"
+
 namespace tarvolen::linux_backend {
 
-AtspiElement::AtspiElement(std::string busName, std::string path, ProcessID pid)
-    : busName_(std::move(busName)), path_(std::move(path)), pid_(pid) {}
+AtspiElement::AtspiElement(AtspiAccessible* accessible, ProcessID pid)
+    : accessible_(accessible), pid_(pid) {
+  if (!accessible_) return;
+  AtspiObject* object = ATSPI_OBJECT(accessible_);
+  if (object->app && object->app->bus_name) busName_ = object->app->bus_name;
+  if (object->path) path_ = object->path;
+}
 
-AXElement AtspiElement::make(const std::string& busName, const std::string& path, ProcessID pid) {
-  if (busName.empty() || path.empty() || path == "/org/a11y/atspi/null") return AXElement();
-  return AXElement(std::make_shared<const AtspiElement>(busName, path, pid));
+AtspiElement::~AtspiElement() {
+  if (!accessible_) return;
+  std::lock_guard lock(atspiLock());
+  g_object_unref(accessible_);
+}
+
+AXElement AtspiElement::make(AtspiAccessible* accessible, ProcessID pid) {
+  if (!accessible) return AXElement();
+  std::lock_guard lock(atspiLock());
+  g_object_ref(accessible);
+  return AXElement(std::make_shared<const AtspiElement>(accessible, pid));
 }
 
 AXElement AtspiElement::missingApplication(ProcessID pid) {
-  return AXElement(std::make_shared<const AtspiElement>(std::string(), std::string(), pid));
+  return AXElement(std::make_shared<const AtspiElement>(nullptr, pid));
 }
 
 bool AtspiElement::equals(const AXElementRef& other) const {
   const auto* o = dynamic_cast<const AtspiElement*>(&other);
   if (!o) return false;
-  if (isMissing() || o->isMissing()) return isMissing() && o->isMissing() && pid_ == o->pid_;
+  if (!accessible_ || !o->accessible_) return !accessible_ && !o->accessible_ && pid_ == o->pid_;
   return busName_ == o->busName_ && path_ == o->path_;
 }
 
 std::size_t AtspiElement::hash() const {
-  if (isMissing()) return std::hash<ProcessID>()(pid_);
+  if (!accessible_) return std::hash<ProcessID>()(pid_);
   return std::hash<std::string>()(busName_) * 31 + std::hash<std::string>()(path_);
 }
 

@@ -6,20 +6,26 @@
 #include "platform/Accessibility.h"
 #include "platform/ProcessID.h"
 
+typedef struct _AtspiAccessible AtspiAccessible;
+
 namespace tarvolen::linux_backend {
 
-// One AT-SPI object: the bus name of its application and its object path. Two handles are equal
-// when they name the same object. A handle without a bus name stands for an application that is
-// not (yet) on the accessibility bus: every request on it fails, as requests to a dead process do.
+// One AT-SPI object. Two handles are equal when they name the same bus name and object path. A
+// handle without an object stands for an application that is not (yet) on the accessibility bus:
+// every request on it fails, as requests to a dead process do.
 class AtspiElement final : public AXElementRef {
  public:
-  AtspiElement(std::string busName, std::string path, ProcessID pid);
+  // Takes over one reference of `accessible` (may be null).
+  AtspiElement(AtspiAccessible* accessible, ProcessID pid);
+  ~AtspiElement() override;
+  AtspiElement(const AtspiElement&) = delete;
+  AtspiElement& operator=(const AtspiElement&) = delete;
 
-  // Null (AT-SPI's null path or an empty name) gives an empty AXElement.
-  static AXElement make(const std::string& busName, const std::string& path, ProcessID pid);
+  // Wraps a new reference; null gives an empty AXElement.
+  static AXElement make(AtspiAccessible* accessible, ProcessID pid);
   static AXElement missingApplication(ProcessID pid);
 
-  bool isMissing() const { return busName_.empty(); }
+  AtspiAccessible* accessible() const { return accessible_; }
   // The process the element was reached from; 0 when unknown.
   ProcessID pid() const { return pid_; }
   const std::string& busName() const { return busName_; }
@@ -29,9 +35,10 @@ class AtspiElement final : public AXElementRef {
   std::size_t hash() const override;
 
  private:
+  AtspiAccessible* accessible_;
+  ProcessID pid_;
   std::string busName_;
   std::string path_;
-  ProcessID pid_;
 };
 
 }  // namespace tarvolen::linux_backend

@@ -1,218 +1,162 @@
 #include "backends/linux/AtspiRequest.h"
 
-#include <gio/gio.h>
-
 #include <algorithm>
-#include <cstring>
+#include <memory>
 
-#include "backends/linux/AtspiRoles.h"
+// libatspi's own way from a bus name and object path to its object (what every reply naming an
+// object goes through). It is exported but not declared in libatspi's headers; there is no public
+// way to make an object from a path without asking the application again.
+extern "C" AtspiAccessible* _atspi_ref_accessible(const char* app, const char* path);
 
 namespace tarvolen::linux_backend {
 
-namespace {
-
-constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
-
-std::string shortInterfaceName(const char* name) {
-  constexpr const char* prefix = "org.a11y.atspi.";
-  std::size_t n = std::strlen(prefix);
-  return std::strncmp(name, prefix, n) == 0 ? std::string(name + n) : std::string(name);
-}
-
-}  // namespace
-
-void VariantRelease::operator()(GVariant* value) const { g_variant_unref(value); }
-
-AtspiRequest::AtspiRequest(const AtspiElement& element, AtspiConnection& connection,
+AtspiRequest::AtspiRequest(const AtspiElement& element, AtspiConnection& connection, int timeoutMs,
                            std::optional<AtspiSnapshotNode> cached)
     : element_(element),
       connection_(connection),
-      timeoutMs_(connection.callTimeoutMs(element.busName())),
+      obj_(element.accessible()),
+      timeoutMs_(timeoutMs),
       cached_(std::move(cached)) {
   if (cached_) interfaces_ = cached_->interfaces;
-  stalled_ = element.isMissing() || connection_.isStalled(element.busName());
+  stalled_ = connection_.isStalled(element.busName());
 }
 
-Variant AtspiRequest::call(const char* interface, const char* method, GVariant* parameters,
-                           const char* replyType) {
-  if (Variant reply; takePrefetched(method, reply)) {
-    if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
-    return reply;
+AtspiRequest::~AtspiRequest() {
+  if (states_) g_object_unref(states_);
+}
+
+// Some libatspi calls report no error at all; a failure that took the whole time-out is taken as
+// an application that does not answer.
+void AtspiRequest::noteFailure(std::chrono::steady_clock::time_point start) {
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  if (elapsed >= std::chrono::milliseconds(timeoutMs_ * 9 / 10)) {
+    stalled_ = true;
+    connection_.noteStalled(element_.busName());
   }
-  if (stalled_) {
-    if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
-    return nullptr;
-  }
-  GVariant* reply =
-      connection_.call(element_.busName(), element_.path(), interface, method, parameters,
-                       replyType ? G_VARIANT_TYPE(replyType) : nullptr, timeoutMs_);
-  if (!reply) stalled_ = connection_.isStalled(element_.busName());
-  return Variant(reply);
 }
 
-Variant AtspiRequest::property(const char* interface, const char* name) {
-  if (Variant value; takePrefetched(name, value)) return value;
-  Variant reply =
-      call("org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", interface, name), "(v)");
-  if (!reply) return nullptr;
-  GVariant* value = nullptr;
-  g_variant_get(reply.get(), "(v)", &value);
-  return Variant(value);
-}
-
-std::optional<bool> AtspiRequest::callForBoolean(const char* interface, const char* method,
-                                                 GVariant* parameters) {
-  Variant reply = call(interface, method, parameters, "(b)");
-  if (!reply) return std::nullopt;
-  gboolean done = FALSE;
-  g_variant_get(reply.get(), "(b)", &done);
-  return done != FALSE;
-}
-
-AXElement AtspiRequest::elementFrom(GVariant* reference) const {
-  const gchar* bus = nullptr;
-  const gchar* path = nullptr;
-  g_variant_get(reference, "(&s&o)", &bus, &path);
-  // A reference to another process (an embedded plug) has no known process id.
-  ProcessID pid = element_.busName() == bus ? element_.pid() : 0;
-  return AtspiElement::make(bus, path, pid);
+AXElement AtspiRequest::wrap(AtspiAccessible* owned) const {
+  if (!owned) return AXElement();
+  return AXElement(std::make_shared<const AtspiElement>(owned, element_.pid()));
 }
 
 AtspiRequest AtspiRequest::requestFor(const AXElement& element) {
-  return AtspiRequest(*element.as<AtspiElement>(), connection_);
-}
-
-bool AtspiRequest::takePrefetched(const std::string& key, Variant& reply) {
-  auto it = prefetched_.find(key);
-  if (it == prefetched_.end()) return false;
-  reply = std::move(it->second);
-  prefetched_.erase(it);
-  return true;
-}
-
-std::optional<AtspiRole> AtspiRequest::role() {
-  if (!role_ && cached_) role_ = std::optional<AtspiRole>(cached_->role);
-  if (!role_) {
-    role_.emplace();
-    if (Variant reply = call(kAccessible, "GetRole", nullptr, "(u)")) {
-      guint32 r = 0;
-      g_variant_get(reply.get(), "(u)", &r);
-      *role_ = static_cast<AtspiRole>(r);
-    }
-  }
-  return *role_;
-}
-
-std::optional<std::uint64_t> AtspiRequest::states() {
-  if (!states_ && cached_) states_ = std::optional<std::uint64_t>(cached_->states);
-  if (!states_) {
-    states_.emplace();
-    if (Variant reply = call(kAccessible, "GetState", nullptr, "(au)")) {
-      Variant words(g_variant_get_child_value(reply.get(), 0));
-      gsize count = 0;
-      const auto* bits =
-          static_cast<const guint32*>(g_variant_get_fixed_array(words.get(), &count, 4));
-      std::uint64_t set = 0;
-      for (gsize w = 0; w < count && w < 2; ++w) set |= std::uint64_t(bits[w]) << (32 * w);
-      *states_ = set;
-    }
-  }
-  return *states_;
+  return AtspiRequest(*element.as<AtspiElement>(), connection_, timeoutMs_);
 }
 
 bool AtspiRequest::hasState(AtspiStateType state) {
-  auto s = states();
-  return s && linux_backend::hasState(*s, state);
+  AtspiStateSet* s = states();
+  return s && atspi_state_set_contains(s, state);
 }
 
 bool AtspiRequest::hasInterface(const char* name) {
   if (!interfaces_) {
     interfaces_.emplace();
-    if (Variant reply = call(kAccessible, "GetInterfaces", nullptr, "(as)")) {
-      GVariantIter* iter = nullptr;
-      const gchar* entry = nullptr;
-      g_variant_get(reply.get(), "(as)", &iter);
-      while (g_variant_iter_next(iter, "&s", &entry))
-        interfaces_->push_back(shortInterfaceName(entry));
-      g_variant_iter_free(iter);
+    if (stalled_) return false;
+    auto start = std::chrono::steady_clock::now();
+    GArray* list = atspi_accessible_get_interfaces(obj_);
+    if (!list || list->len == 0) noteFailure(start);
+    if (!list) return false;
+    for (guint i = 0; i < list->len; ++i) {
+      gchar* entry = g_array_index(list, gchar*, i);
+      if (entry) interfaces_->push_back(entry);
+      g_free(entry);
     }
+    g_array_free(list, TRUE);
   }
   return std::find(interfaces_->begin(), interfaces_->end(), name) != interfaces_->end();
 }
 
-std::optional<AtspiRequest::Extents> AtspiRequest::extents() {
+std::optional<AtspiRole> AtspiRequest::role() {
+  if (!role_ && cached_) role_ = std::optional<AtspiRole>(cached_->role);
+  if (!role_) {
+    AtspiRole r = ATSPI_ROLE_INVALID;
+    bool ok = call([&](GError** e) { r = atspi_accessible_get_role(obj_, e); });
+    role_ = ok ? std::optional<AtspiRole>(r) : std::nullopt;
+  }
+  return *role_;
+}
+
+AtspiStateSet* AtspiRequest::states() {
+  if (!statesRead_ && cached_) {
+    statesRead_ = true;
+    states_ = atspi_state_set_new(nullptr);
+    for (int bit = 0; bit < 64; ++bit)
+      if ((cached_->states >> bit) & 1)
+        atspi_state_set_add(states_, static_cast<AtspiStateType>(bit));
+  }
+  if (!statesRead_ && !stalled_) {
+    statesRead_ = true;
+    auto start = std::chrono::steady_clock::now();
+    states_ = atspi_accessible_get_state_set(obj_);
+    if (!states_ || atspi_state_set_is_empty(states_)) noteFailure(start);
+  }
+  return states_;
+}
+
+std::optional<AtspiRect> AtspiRequest::extents() {
   if (!extents_) {
-    extents_.emplace();
+    extents_ = std::optional<AtspiRect>();
     if (!hasInterface("Component")) return std::nullopt;
-    Variant reply = call("org.a11y.atspi.Component", "GetExtents",
-                         g_variant_new("(u)", guint32(ATSPI_COORD_TYPE_SCREEN)), "((iiii))");
-    if (reply) {
-      Extents e{};
-      g_variant_get(reply.get(), "((iiii))", &e.x, &e.y, &e.width, &e.height);
+    AtspiRect* rect = nullptr;
+    call([&](GError** e) {
+      rect = atspi_component_get_extents(ATSPI_COMPONENT(obj_), ATSPI_COORD_TYPE_SCREEN, e);
+    });
+    if (rect) {
       // GTK places widgets that are scrolled out of a list at G_MININT: such an element has no
       // position on the screen that could be boxed.
-      if (e.width >= 0 && e.height >= 0 && e.x != G_MININT && e.y != G_MININT) *extents_ = e;
+      if (rect->width >= 0 && rect->height >= 0 && rect->x != G_MININT && rect->y != G_MININT)
+        extents_ = *rect;
+      g_free(rect);
     }
   }
   return *extents_;
 }
 
 std::optional<std::vector<AXElement>> AtspiRequest::children() {
-  std::vector<AXElement> result;
   if (cached_ && cached_->children) {
+    std::vector<AXElement> result;
     result.reserve(cached_->children->size());
     for (const std::string& path : *cached_->children)
-      if (AXElement child = AtspiElement::make(element_.busName(), path, element_.pid()))
-        result.push_back(std::move(child));
+      if (AtspiAccessible* child = _atspi_ref_accessible(element_.busName().c_str(), path.c_str()))
+        result.push_back(wrap(child));
     return result;
   }
-  // One call for all children; elements that refuse it are asked child by child.
-  if (Variant reply = call(kAccessible, "GetChildren", nullptr, "(a(so))")) {
-    Variant list(g_variant_get_child_value(reply.get(), 0));
-    result.reserve(g_variant_n_children(list.get()));
-    for (gsize i = 0, n = g_variant_n_children(list.get()); i < n; ++i) {
-      Variant reference(g_variant_get_child_value(list.get(), i));
-      if (AXElement child = elementFrom(reference.get())) result.push_back(std::move(child));
-    }
-    return result;
-  }
-  if (stalled_) return std::nullopt;
-  Variant count = property(kAccessible, "ChildCount");
-  if (!count || !g_variant_is_of_type(count.get(), G_VARIANT_TYPE_INT32)) return std::nullopt;
-  int n = g_variant_get_int32(count.get());
-  if (n < 0) return std::nullopt;
-  result.reserve(n);
-  for (int i = 0; i < n; ++i) {
-    Variant reply = call(kAccessible, "GetChildAtIndex", g_variant_new("(i)", i), "((so))");
-    if (!reply) return stalled_ ? std::nullopt : std::optional(std::move(result));
-    Variant reference(g_variant_get_child_value(reply.get(), 0));
-    if (AXElement child = elementFrom(reference.get())) result.push_back(std::move(child));
+  int count = -1;
+  if (!call([&](GError** e) { count = atspi_accessible_get_child_count(obj_, e); }) || count < 0)
+    return std::nullopt;
+  std::vector<AXElement> result;
+  result.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    AtspiAccessible* child = nullptr;
+    if (!call([&](GError** e) { child = atspi_accessible_get_child_at_index(obj_, i, e); }))
+      return stalled_ ? std::nullopt : std::optional(std::move(result));
+    if (child) result.push_back(wrap(child));
   }
   return result;
 }
 
 std::optional<std::string> AtspiRequest::text() {
   if (isPassword() || !hasInterface("Text")) return std::nullopt;
-  Variant reply = call("org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1), "(s)");
-  if (!reply) return std::nullopt;
-  const gchar* raw = nullptr;
-  g_variant_get(reply.get(), "(&s)", &raw);
-  return std::string(raw ? raw : "");
-}
-
-std::optional<double> AtspiRequest::number(const char* name) {
-  Variant value = property("org.a11y.atspi.Value", name);
-  if (!value || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_DOUBLE)) return std::nullopt;
-  return g_variant_get_double(value.get());
+  gchar* raw = nullptr;
+  if (!call([&](GError** e) { raw = atspi_text_get_text(ATSPI_TEXT(obj_), 0, -1, e); }) || !raw) {
+    g_free(raw);
+    return std::nullopt;
+  }
+  std::string result(raw);
+  g_free(raw);
+  return result;
 }
 
 std::optional<AtspiRequest::Range> AtspiRequest::valueRange() {
   if (!hasInterface("Value")) return std::nullopt;
-  auto min = number("MinimumValue");
-  auto max = min ? number("MaximumValue") : std::nullopt;
-  auto current = max ? number("CurrentValue") : std::nullopt;
-  if (!current) return std::nullopt;
-  return Range{*min, *max, *current};
+  Range r{};
+  AtspiValue* v = ATSPI_VALUE(obj_);
+  if (!call([&](GError** e) { r.min = atspi_value_get_minimum_value(v, e); }) ||
+      !call([&](GError** e) { r.max = atspi_value_get_maximum_value(v, e); }) ||
+      !call([&](GError** e) { r.current = atspi_value_get_current_value(v, e); }))
+    return std::nullopt;
+  return r;
 }
 
 std::optional<AXElement> AtspiRequest::verticalScrollBar() {

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <atspi/atspi-constants.h>
+#include <atspi/atspi.h>
 
-#include <cstdint>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,71 +13,53 @@
 
 namespace tarvolen::linux_backend {
 
-struct VariantRelease {
-  void operator()(GVariant* value) const;
-};
-using Variant = std::unique_ptr<GVariant, VariantRelease>;
-
 // One request to one element: everything it reads is read at most once, and after the application
 // stops answering the rest of the request fails at once instead of waiting for every attribute.
+// `atspiLock()` is held for the request's whole life.
 class AtspiRequest {
  public:
   // `cached` is the element's entry of a walk's snapshot: its structure, read in advance.
-  AtspiRequest(const AtspiElement& element, AtspiConnection& connection,
+  AtspiRequest(const AtspiElement& element, AtspiConnection& connection, int timeoutMs,
                std::optional<AtspiSnapshotNode> cached = {});
+  ~AtspiRequest();
   AtspiRequest(const AtspiRequest&) = delete;
   AtspiRequest& operator=(const AtspiRequest&) = delete;
 
-  // Sends the calls that reading `attributes` needs all at once, so that the application answers
-  // them back to back rather than one round trip each; the reads then take their replies.
-  void prefetch(const std::vector<std::string>& attributes);
   AXValue read(const std::string& attribute);
   AXValue boundsForRange(const AXRange& range);
   AXError write(const std::string& attribute, const AXValue& value);
   AXError perform(const std::string& action);
 
  private:
-  struct Extents {
-    int x, y, width, height;
-  };
-  struct Range {
-    double min, max, current;
-  };
-
-  struct Call {
-    std::string key;
-    const char* interface;
-    const char* method;
-    GVariant* parameters;
-    const char* replyType;
-  };
-  // Sends `calls` at once and keeps their replies by key; a failed call keeps null.
-  void send(const std::vector<Call>& calls);
-  // A prefetched reply, taken out; false when there is none under `key`.
-  bool takePrefetched(const std::string& key, Variant& reply);
-
-  // One method call to the element, `replyType` a D-Bus signature; null on failure.
-  Variant call(const char* interface, const char* method, GVariant* parameters = nullptr,
-               const char* replyType = nullptr);
-  // A property's value, unboxed; null on failure.
-  Variant property(const char* interface, const char* name);
-  std::optional<bool> callForBoolean(const char* interface, const char* method,
-                                     GVariant* parameters = nullptr);
-  // An object reference (so) of this application's process as an element.
-  AXElement elementFrom(GVariant* reference) const;
-  // A request to another element of the same application.
+  // Runs one libatspi call; a GError becomes false (and is freed).
+  template <class F>
+  bool call(F&& f) {
+    if (stalled_) return false;
+    GError* error = nullptr;
+    auto start = std::chrono::steady_clock::now();
+    f(&error);
+    if (!error) return true;
+    g_error_free(error);
+    noteFailure(start);
+    return false;
+  }
+  void noteFailure(std::chrono::steady_clock::time_point start);
+  AXElement wrap(AtspiAccessible* owned) const;
+  // A request to another element of the same application, with the same time-out.
   AtspiRequest requestFor(const AXElement& element);
 
   std::optional<AtspiRole> role();
-  std::optional<std::uint64_t> states();
+  AtspiStateSet* states();
   bool hasState(AtspiStateType state);
   bool isPassword() { return role() == ATSPI_ROLE_PASSWORD_TEXT; }
   bool hasInterface(const char* name);
-  std::optional<Extents> extents();
+  std::optional<AtspiRect> extents();
   std::optional<std::vector<AXElement>> children();
   std::optional<std::string> text();
   std::optional<AXElement> verticalScrollBar();
-  std::optional<double> number(const char* property);
+  struct Range {
+    double min, max, current;
+  };
   std::optional<Range> valueRange();
   AXError doAction(const std::vector<std::string>& names);
 
@@ -110,14 +89,15 @@ class AtspiRequest {
 
   const AtspiElement& element_;
   AtspiConnection& connection_;
+  AtspiAccessible* obj_;
   int timeoutMs_;
   std::optional<AtspiSnapshotNode> cached_;
   bool stalled_ = false;
   std::optional<std::optional<AtspiRole>> role_;
-  std::optional<std::optional<std::uint64_t>> states_;
-  std::optional<std::optional<Extents>> extents_;
+  bool statesRead_ = false;
+  AtspiStateSet* states_ = nullptr;
+  std::optional<std::optional<AtspiRect>> extents_;
   std::optional<std::vector<std::string>> interfaces_;
-  std::map<std::string, Variant> prefetched_;
 };
 
 }  // namespace tarvolen::linux_backend

@@ -1,6 +1,4 @@
 // Attribute reads of one request: one reader per attribute name.
-#include <gio/gio.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
@@ -50,7 +48,7 @@ AXValue AtspiRequest::read(const std::string& attribute) {
       {"AXSelectedRows", &AtspiRequest::readSelectedRows},
       {"AXDisclosing", &AtspiRequest::readDisclosing},
   };
-  if (stalled_) return AXError::cannotComplete;
+  if (!obj_ || stalled_) return AXError::cannotComplete;
   auto reader = readers.find(attribute);
   if (reader == readers.end()) return AXError::attributeUnsupported;
   return (this->*reader->second)();
@@ -59,7 +57,7 @@ AXValue AtspiRequest::read(const std::string& attribute) {
 AXValue AtspiRequest::readRole() {
   auto r = role();
   if (!r) return AXError::cannotComplete;
-  return roleName(*r, dependsOnStates(*r) ? states().value_or(0) : 0);
+  return roleName(*r, dependsOnStates(*r) ? states() : nullptr);
 }
 
 AXValue AtspiRequest::readTitle() { return readName(true); }
@@ -68,10 +66,17 @@ AXValue AtspiRequest::readDescription() { return readName(false); }
 
 AXValue AtspiRequest::readName(bool title) {
   if (cached_) return title ? cached_->name : cached_->description;
-  Variant value = property("org.a11y.atspi.Accessible", title ? "Name" : "Description");
-  if (!value || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING))
+  gchar* raw = nullptr;
+  if (!call([&](GError** e) {
+        raw =
+            title ? atspi_accessible_get_name(obj_, e) : atspi_accessible_get_description(obj_, e);
+      })) {
+    g_free(raw);
     return AXError::cannotComplete;
-  return std::string(g_variant_get_string(value.get(), nullptr));
+  }
+  std::string result = raw ? raw : "";
+  g_free(raw);
+  return result;
 }
 
 AXValue AtspiRequest::readValue() {
@@ -88,7 +93,9 @@ AXValue AtspiRequest::readValue() {
   if (auto t = text()) return *t;
   if (stalled_) return AXError::cannotComplete;
   if (hasInterface("Value")) {
-    if (auto current = number("CurrentValue")) return *current;
+    double current = 0;
+    if (call([&](GError** e) { current = atspi_value_get_current_value(ATSPI_VALUE(obj_), e); }))
+      return current;
     return AXError::cannotComplete;
   }
   return AXError::noValue;
@@ -131,16 +138,18 @@ AXValue AtspiRequest::readMinimized() {
 }
 
 AXValue AtspiRequest::readParent() {
-  Variant reference = property("org.a11y.atspi.Accessible", "Parent");
-  if (!reference || !g_variant_is_of_type(reference.get(), G_VARIANT_TYPE("(so)")))
+  AtspiAccessible* parent = nullptr;
+  if (!call([&](GError** e) { parent = atspi_accessible_get_parent(obj_, e); }))
     return AXError::cannotComplete;
-  AXElement parent = elementFrom(reference.get());
   if (!parent) return AXError::noValue;
-  // Applications have no parent element: theirs is the desktop of another process.
-  const auto* p = parent.as<AtspiElement>();
-  if (p->busName() != element_.busName() && requestFor(parent).role() == ATSPI_ROLE_DESKTOP_FRAME)
+  GError* error = nullptr;
+  AtspiRole parentRole = atspi_accessible_get_role(parent, &error);
+  g_clear_error(&error);
+  if (parentRole == ATSPI_ROLE_DESKTOP_FRAME) {  // applications have no parent element
+    g_object_unref(parent);
     return AXError::noValue;
-  return parent;
+  }
+  return wrap(parent);
 }
 
 AXValue AtspiRequest::readVerticalScrollBar() {
@@ -176,16 +185,16 @@ AXValue AtspiRequest::readRows() {
 
 AXValue AtspiRequest::readSelectedRows() {
   if (!hasInterface("Selection")) return AXError::attributeUnsupported;
-  Variant count = property("org.a11y.atspi.Selection", "NSelectedChildren");
-  if (!count || !g_variant_is_of_type(count.get(), G_VARIANT_TYPE_INT32))
+  AtspiSelection* selection = ATSPI_SELECTION(obj_);
+  int count = 0;
+  if (!call([&](GError** e) { count = atspi_selection_get_n_selected_children(selection, e); }))
     return AXError::cannotComplete;
   AXArray result;
-  for (int i = 0, n = g_variant_get_int32(count.get()); i < n; ++i) {
-    Variant reply =
-        call("org.a11y.atspi.Selection", "GetSelectedChild", g_variant_new("(i)", i), "((so))");
-    if (!reply) return AXError::cannotComplete;
-    Variant reference(g_variant_get_child_value(reply.get(), 0));
-    if (AXElement child = elementFrom(reference.get())) result.push_back(std::move(child));
+  for (int i = 0; i < count; ++i) {
+    AtspiAccessible* child = nullptr;
+    if (!call([&](GError** e) { child = atspi_selection_get_selected_child(selection, i, e); }))
+      return AXError::cannotComplete;
+    if (child) result.push_back(wrap(child));
   }
   return result;
 }
@@ -196,7 +205,7 @@ AXValue AtspiRequest::readDisclosing() {
 }
 
 AXValue AtspiRequest::boundsForRange(const AXRange& range) {
-  if (element_.isMissing()) return AXError::cannotComplete;
+  if (!obj_) return AXError::cannotComplete;
   if (range.location < 0 || range.length < 0) return AXError::illegalArgument;
   if (isPassword() || !hasInterface("Text"))
     return stalled_ ? AXError::cannotComplete : AXError::parameterizedAttributeUnsupported;
@@ -205,13 +214,18 @@ AXValue AtspiRequest::boundsForRange(const AXRange& range) {
   auto start = codePointOffset(*t, range.location);
   auto end = codePointOffset(*t, range.location + range.length);
   if (!start || !end) return AXError::illegalArgument;
-  Variant reply =
-      call("org.a11y.atspi.Text", "GetRangeExtents",
-           g_variant_new("(iiu)", *start, *end, guint32(ATSPI_COORD_TYPE_SCREEN)), "(iiii)");
-  if (!reply) return AXError::cannotComplete;
-  gint32 x = 0, y = 0, width = 0, height = 0;
-  g_variant_get(reply.get(), "(iiii)", &x, &y, &width, &height);
-  return Rect(x, y, width, height);
+  AtspiRect* rect = nullptr;
+  if (!call([&](GError** e) {
+        rect = atspi_text_get_range_extents(ATSPI_TEXT(obj_), *start, *end, ATSPI_COORD_TYPE_SCREEN,
+                                            e);
+      }) ||
+      !rect) {
+    g_free(rect);
+    return AXError::cannotComplete;
+  }
+  Rect result(rect->x, rect->y, rect->width, rect->height);
+  g_free(rect);
+  return result;
 }
 
 }  // namespace tarvolen::linux_backend

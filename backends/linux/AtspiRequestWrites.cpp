@@ -1,6 +1,4 @@
 // Attribute writes and actions of one request.
-#include <gio/gio.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -8,29 +6,19 @@
 
 namespace tarvolen::linux_backend {
 
-namespace {
-
-constexpr const char* kAction = "org.a11y.atspi.Action";
-constexpr const char* kSelection = "org.a11y.atspi.Selection";
-
-AXError outcome(std::optional<bool> done) {
-  return done == true ? AXError::success : AXError::cannotComplete;
-}
-
-}  // namespace
-
 AXError AtspiRequest::doAction(const std::vector<std::string>& names) {
   if (!hasInterface("Action")) return AXError::actionUnsupported;
-  Variant count = property(kAction, "NActions");
-  if (!count || !g_variant_is_of_type(count.get(), G_VARIANT_TYPE_INT32))
+  AtspiAction* action = ATSPI_ACTION(obj_);
+  int count = 0;
+  if (!call([&](GError** e) { count = atspi_action_get_n_actions(action, e); }))
     return AXError::cannotComplete;
   std::vector<std::string> available;
-  for (int i = 0, n = g_variant_get_int32(count.get()); i < n; ++i) {
-    Variant reply = call(kAction, "GetName", g_variant_new("(i)", i), "(s)");
-    if (!reply) return AXError::cannotComplete;
-    const gchar* raw = nullptr;
-    g_variant_get(reply.get(), "(&s)", &raw);
+  for (int i = 0; i < count; ++i) {
+    gchar* raw = nullptr;
+    if (!call([&](GError** e) { raw = atspi_action_get_action_name(action, i, e); }))
+      return AXError::cannotComplete;
     std::string name = raw ? raw : "";
+    g_free(raw);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     available.push_back(name);
@@ -39,13 +27,16 @@ AXError AtspiRequest::doAction(const std::vector<std::string>& names) {
     auto found = std::find(available.begin(), available.end(), wanted);
     if (found == available.end()) continue;
     int index = static_cast<int>(found - available.begin());
-    return outcome(callForBoolean(kAction, "DoAction", g_variant_new("(i)", index)));
+    gboolean done = FALSE;
+    if (!call([&](GError** e) { done = atspi_action_do_action(action, index, e); }))
+      return AXError::cannotComplete;
+    return done ? AXError::success : AXError::cannotComplete;
   }
   return AXError::actionUnsupported;
 }
 
 AXError AtspiRequest::perform(const std::string& action) {
-  if (element_.isMissing()) return AXError::cannotComplete;
+  if (!obj_) return AXError::cannotComplete;
   if (action == "AXPress") return doAction({"press", "click", "activate", "jump"});
   if (action == "AXScrollToVisible") return scrollToVisible();
   return AXError::actionUnsupported;
@@ -53,12 +44,16 @@ AXError AtspiRequest::perform(const std::string& action) {
 
 AXError AtspiRequest::scrollToVisible() {
   if (!hasInterface("Component")) return AXError::actionUnsupported;
-  return outcome(callForBoolean("org.a11y.atspi.Component", "ScrollTo",
-                                g_variant_new("(u)", guint32(ATSPI_SCROLL_ANYWHERE))));
+  gboolean done = FALSE;
+  if (!call([&](GError** e) {
+        done = atspi_component_scroll_to(ATSPI_COMPONENT(obj_), ATSPI_SCROLL_ANYWHERE, e);
+      }))
+    return AXError::cannotComplete;
+  return done ? AXError::success : AXError::cannotComplete;
 }
 
 AXError AtspiRequest::write(const std::string& attribute, const AXValue& value) {
-  if (element_.isMissing()) return AXError::cannotComplete;
+  if (!obj_) return AXError::cannotComplete;
   if (attribute == "AXValue") return writeValue(value);
   if (attribute == "AXSelectedRows") return writeSelectedRows(value);
   if (attribute == "AXDisclosing") return writeDisclosing(value);
@@ -74,27 +69,35 @@ AXError AtspiRequest::writeValue(const AXValue& value) {
     if (!range) return AXError::cannotComplete;
     target = range->min + std::clamp(*number, 0.0, 1.0) * (range->max - range->min);
   }
-  Variant reply = call(
-      "org.freedesktop.DBus.Properties", "Set",
-      g_variant_new("(ssv)", "org.a11y.atspi.Value", "CurrentValue", g_variant_new_double(target)));
-  return reply ? AXError::success : AXError::cannotComplete;
+  gboolean done = FALSE;
+  if (!call(
+          [&](GError** e) { done = atspi_value_set_current_value(ATSPI_VALUE(obj_), target, e); }))
+    return AXError::cannotComplete;
+  return done ? AXError::success : AXError::cannotComplete;
 }
 
 AXError AtspiRequest::writeSelectedRows(const AXValue& value) {
   const AXArray* rows = value.array();
   if (!rows || !hasInterface("Selection")) return AXError::attributeUnsupported;
-  if (!callForBoolean(kSelection, "ClearSelection")) return AXError::cannotComplete;
+  AtspiSelection* selection = ATSPI_SELECTION(obj_);
+  gboolean cleared = FALSE;
+  if (!call([&](GError** e) { cleared = atspi_selection_clear_selection(selection, e); }))
+    return AXError::cannotComplete;
   for (const AXValue& row : *rows) {
     const AXElement* element = row.element();
     const AtspiElement* e = element ? element->as<AtspiElement>() : nullptr;
-    if (!e || e->isMissing()) return AXError::illegalArgument;
-    Variant reply = AtspiRequest(*e, connection_)
-                        .call("org.a11y.atspi.Accessible", "GetIndexInParent", nullptr, "(i)");
-    if (!reply) return AXError::cannotComplete;
-    gint32 index = -1;
-    g_variant_get(reply.get(), "(i)", &index);
-    if (index < 0) return AXError::cannotComplete;
-    if (callForBoolean(kSelection, "SelectChild", g_variant_new("(i)", index)) != true)
+    if (!e || !e->accessible()) return AXError::illegalArgument;
+    int index = -1;
+    if (!call([&](GError** err) {
+          index = atspi_accessible_get_index_in_parent(e->accessible(), err);
+        }) ||
+        index < 0)
+      return AXError::cannotComplete;
+    gboolean selected = FALSE;
+    if (!call([&](GError** err) {
+          selected = atspi_selection_select_child(selection, index, err);
+        }) ||
+        !selected)
       return AXError::cannotComplete;
   }
   return AXError::success;

@@ -16,8 +16,8 @@ bool isWindowRole(AtspiRole role) {
       return false;
   }
 }
-std::string roleName(AtspiRole role, std::uint64_t states) {
-  auto has = [states](AtspiStateType s) { return hasState(states, s); };
+std::string roleName(AtspiRole role, AtspiStateSet* states) {
+  auto has = [states](AtspiStateType s) { return states && atspi_state_set_contains(states, s); };
   switch (role) {
     case ATSPI_ROLE_APPLICATION:
       return "AXApplication";

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <atspi/atspi-constants.h>
+#include <atspi/atspi.h>
 
-#include <cstdint>
 #include <string>
 
 namespace tarvolen::linux_backend {
@@ -12,9 +11,7 @@ bool isWindowRole(AtspiRole role);
 bool isRowRole(AtspiRole role);
 // Roles whose name depends on states (modal dialogs, multi-line text).
 bool dependsOnStates(AtspiRole role);
-// `states` holds one bit per AtspiStateType; only roles that depend on states read it.
-std::string roleName(AtspiRole role, std::uint64_t states);
-
-inline bool hasState(std::uint64_t states, AtspiStateType state) { return (states >> state) & 1; }
+// `states` may be null for roles that do not depend on them.
+std::string roleName(AtspiRole role, AtspiStateSet* states);
 
 }  // namespace tarvolen::linux_backend
