@@ -67,7 +67,10 @@ AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, double
   if (!atspiElement(element)) return AXError::illegalArgument;
   if (seconds < 0 || !std::isfinite(seconds)) return AXError::illegalArgument;
   if (seconds == 0 || !connection_.isConnected()) return AXError::success;
-  connection_.shortenCallTimeout(std::max(1, static_cast<int>(std::lround(seconds * 1000))));
+  const AtspiElement* e = atspiElement(element);
+  if (e->busName().empty()) return AXError::success;
+  connection_.setCallTimeout(e->busName(),
+                             std::max(1, static_cast<int>(std::lround(seconds * 1000))));
   return AXError::success;
 }
 
@@ -86,11 +89,18 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
   std::vector<AXValue> values;
   values.reserve(attributes.size());
   bool windowsRead = false;
-  int timeoutMs = connection_.callTimeoutMs();
+  int timeoutMs = connection_.callTimeoutMs(e->busName());
   {
     std::lock_guard lock(atspiLock());
     connection_.drainEvents();
-    AtspiRequest request(*e, connection_, timeoutMs, snapshots_.take(e->busName(), e->path()));
+    connection_.applyCallTimeout(timeoutMs);
+    // The snapshot was taken after the last walk's window list was read, so its entry for the
+    // application itself is older than every other: a window opened since would be missed.
+    bool startsWalk =
+        std::find(attributes.begin(), attributes.end(), "AXWindows") != attributes.end();
+    if (startsWalk) snapshots_.forget(e->busName());
+    AtspiRequest request(*e, connection_, timeoutMs,
+                         startsWalk ? std::nullopt : snapshots_.take(e->busName(), e->path()));
     for (const std::string& attribute : attributes) {
       values.push_back(request.read(attribute));
       if (attribute == "AXWindows" && values.back().array()) windowsRead = true;
@@ -115,7 +125,9 @@ AXValue AtspiAccessibility::copyParameterizedAttribute(const AXElement& element,
   if (!connection_.isConnected()) return AXError::apiDisabled;
   std::lock_guard lock(atspiLock());
   connection_.drainEvents();
-  AtspiRequest request(*e, connection_, connection_.callTimeoutMs());
+  int timeoutMs = connection_.callTimeoutMs(e->busName());
+  connection_.applyCallTimeout(timeoutMs);
+  AtspiRequest request(*e, connection_, timeoutMs);
   return request.boundsForRange(*range);
 }
 
@@ -135,7 +147,9 @@ AXError AtspiAccessibility::setAttribute(const AXElement& element, const std::st
   if (!connection_.isConnected()) return AXError::apiDisabled;
   std::lock_guard lock(atspiLock());
   connection_.drainEvents();
-  AtspiRequest request(*e, connection_, connection_.callTimeoutMs());
+  int timeoutMs = connection_.callTimeoutMs(e->busName());
+  connection_.applyCallTimeout(timeoutMs);
+  AtspiRequest request(*e, connection_, timeoutMs);
   return request.write(attribute, value);
 }
 
@@ -145,7 +159,9 @@ AXError AtspiAccessibility::performAction(const AXElement& element, const std::s
   if (!connection_.isConnected()) return AXError::apiDisabled;
   std::lock_guard lock(atspiLock());
   connection_.drainEvents();
-  AtspiRequest request(*e, connection_, connection_.callTimeoutMs());
+  int timeoutMs = connection_.callTimeoutMs(e->busName());
+  connection_.applyCallTimeout(timeoutMs);
+  AtspiRequest request(*e, connection_, timeoutMs);
   return request.perform(action);
 }
 

@@ -14,6 +14,8 @@ namespace tarvolen::linux_backend {
 namespace {
 
 constexpr auto kStallMemory = std::chrono::seconds(2);
+// Until a caller sets one; libatspi's default.
+constexpr int kDefaultCallTimeoutMs = 800;
 // A bus that has not answered within this does not answer.
 constexpr int kContactTimeoutMs = 1000;
 
@@ -71,18 +73,20 @@ void AtspiConnection::drainEvents() {
   }
 }
 
-int AtspiConnection::callTimeoutMs() const {
+int AtspiConnection::callTimeoutMs(const std::string& busName) const {
   std::lock_guard lock(mutex_);
-  return callTimeoutMs_;
+  auto it = timeouts_.find(busName);
+  return it == timeouts_.end() ? kDefaultCallTimeoutMs : it->second;
 }
 
-void AtspiConnection::shortenCallTimeout(int ms) {
-  std::lock_guard atspi(atspiLock());
-  {
-    std::lock_guard lock(mutex_);
-    if (callTimeoutMs_ <= ms) return;
-    callTimeoutMs_ = ms;
-  }
+void AtspiConnection::setCallTimeout(const std::string& busName, int ms) {
+  std::lock_guard lock(mutex_);
+  timeouts_[busName] = ms;
+}
+
+void AtspiConnection::applyCallTimeout(int ms) {
+  if (ms == timeoutInForce_ || (timeoutInForce_ == 0 && ms == kDefaultCallTimeoutMs)) return;
+  timeoutInForce_ = ms;
   // The same bound for applications that have just started: a stopped application would otherwise
   // hold a walk for 15 seconds at first contact. Measured: a call to a stopped application then
   // fails after one to four time-outs (with -1 here, after three or more).

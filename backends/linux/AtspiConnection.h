@@ -32,9 +32,12 @@ class AtspiConnection {
   // Handles the signals libatspi has queued, so none pile up. `atspiLock()` held.
   void drainEvents();
 
-  int callTimeoutMs() const;
-  // Lowers libatspi's call time-out; a longer one than in force is ignored.
-  void shortenCallTimeout(int ms);
+  // The call time-out for an application's requests, as its caller last set it.
+  int callTimeoutMs(const std::string& busName) const;
+  void setCallTimeout(const std::string& busName, int ms);
+  // Puts a request's time-out in force: libatspi has one for the whole process, and every request
+  // holds `atspiLock()` while it runs, so it is set for each request.
+  void applyCallTimeout(int ms);
 
   // Our own connection to the accessibility bus; null when not connected. GDBus connections are
   // thread-safe, so no lock is needed to use it.
@@ -50,8 +53,9 @@ class AtspiConnection {
   bool connected_ = false;
   std::string unavailableReason_;
   mutable std::mutex mutex_;
-  // libatspi's default until shortened.
-  int callTimeoutMs_ = 800;
+  std::map<std::string, int> timeouts_;
+  // The time-out libatspi has; 0 while it has its defaults.
+  int timeoutInForce_ = 0;
   GDBusConnection* bus_ = nullptr;
   std::map<std::string, std::chrono::steady_clock::time_point> stalled_;
 };

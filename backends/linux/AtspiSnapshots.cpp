@@ -42,6 +42,11 @@ std::optional<AtspiSnapshotNode> AtspiSnapshots::take(const std::string& busName
   return result;
 }
 
+void AtspiSnapshots::forget(const std::string& busName) {
+  std::lock_guard lock(mutex_);
+  byBusName_.erase(busName);
+}
+
 bool AtspiSnapshots::startWalk(const std::string& busName) {
   std::lock_guard lock(mutex_);
   byBusName_.erase(busName);

@@ -39,6 +39,8 @@ class AtspiSnapshots {
  public:
   // The element's entry, taken out of its application's snapshot.
   std::optional<AtspiSnapshotNode> take(const std::string& busName, const std::string& path);
+  // Drops what is left of the application's last snapshot.
+  void forget(const std::string& busName);
   // A walk of the application starts: what is left of its last snapshot goes. True when the
   // application is to be asked for a new one.
   bool startWalk(const std::string& busName);
