@@ -104,6 +104,8 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
     for (const std::string& attribute : attributes) {
       values.push_back(request.read(attribute));
       if (attribute == "AXWindows" && values.back().array()) windowsRead = true;
+      if (const std::string* text = attribute == "AXValue" ? values.back().string() : nullptr)
+        snapshots_.keepText(e->busName(), e->path(), *text);
     }
   }
   // A walk starts here: whatever is left of the last snapshot is not served past it. Read without
@@ -128,7 +130,8 @@ AXValue AtspiAccessibility::copyParameterizedAttribute(const AXElement& element,
   int timeoutMs = connection_.callTimeoutMs(e->busName());
   connection_.applyCallTimeout(timeoutMs);
   AtspiRequest request(*e, connection_, timeoutMs);
-  return request.boundsForRange(*range);
+  auto kept = snapshots_.keptText(e->busName(), e->path());
+  return request.boundsForRange(*range, kept.get());
 }
 
 AXError AtspiAccessibility::setAttribute(const AXElement& element, const std::string& attribute,

@@ -204,15 +204,19 @@ AXValue AtspiRequest::readDisclosing() {
   return hasState(ATSPI_STATE_EXPANDED);
 }
 
-AXValue AtspiRequest::boundsForRange(const AXRange& range) {
+AXValue AtspiRequest::boundsForRange(const AXRange& range, const std::string* knownText) {
   if (!obj_) return AXError::cannotComplete;
   if (range.location < 0 || range.length < 0) return AXError::illegalArgument;
   if (isPassword() || !hasInterface("Text"))
     return stalled_ ? AXError::cannotComplete : AXError::parameterizedAttributeUnsupported;
-  auto t = text();
-  if (!t) return AXError::cannotComplete;
-  auto start = codePointOffset(*t, range.location);
-  auto end = codePointOffset(*t, range.location + range.length);
+  std::optional<std::string> read;
+  if (!knownText) {
+    read = text();
+    if (!read) return AXError::cannotComplete;
+    knownText = &*read;
+  }
+  auto start = codePointOffset(*knownText, range.location);
+  auto end = codePointOffset(*knownText, range.location + range.length);
   if (!start || !end) return AXError::illegalArgument;
   AtspiRect* rect = nullptr;
   if (!call([&](GError** e) {

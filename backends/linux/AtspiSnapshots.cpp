@@ -45,6 +45,22 @@ std::optional<AtspiSnapshotNode> AtspiSnapshots::take(const std::string& busName
 void AtspiSnapshots::forget(const std::string& busName) {
   std::lock_guard lock(mutex_);
   byBusName_.erase(busName);
+  texts_.erase(busName);
+}
+
+void AtspiSnapshots::keepText(const std::string& busName, const std::string& path,
+                              std::string text) {
+  std::lock_guard lock(mutex_);
+  texts_[busName][path] = std::make_shared<const std::string>(std::move(text));
+}
+
+std::shared_ptr<const std::string> AtspiSnapshots::keptText(const std::string& busName,
+                                                            const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto app = texts_.find(busName);
+  if (app == texts_.end()) return nullptr;
+  auto text = app->second.find(path);
+  return text == app->second.end() ? nullptr : text->second;
 }
 
 bool AtspiSnapshots::startWalk(const std::string& busName) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ class AtspiSnapshots {
   // A walk of the application starts: what is left of its last snapshot goes. True when the
   // application is to be asked for a new one.
   bool startWalk(const std::string& busName);
+  // The texts a walk read, kept until the application's next walk starts: the boxes of its hits
+  // are asked for with offsets into these texts, which need not be read again for each.
+  void keepText(const std::string& busName, const std::string& path, std::string text);
+  std::shared_ptr<const std::string> keptText(const std::string& busName, const std::string& path);
   // Reads the application's structure (without any lock) and keeps it for the walk.
   void read(GDBusConnection* bus, const std::string& busName, int timeoutMs);
 
@@ -54,6 +59,7 @@ class AtspiSnapshots {
   };
   std::mutex mutex_;
   std::map<std::string, Entry> byBusName_;
+  std::map<std::string, std::unordered_map<std::string, std::shared_ptr<const std::string>>> texts_;
   // Applications that did not answer GetItems (no cache interface, or a tree too big for the
   // time-out) are walked element by element for a while rather than made to wait again.
   std::map<std::string, std::chrono::steady_clock::time_point> refusals_;

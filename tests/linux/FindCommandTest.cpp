@@ -245,6 +245,26 @@ TEST_F(FindCommandTest, CountsTextViewLinesScrolledAwayInTheFrontWindow) {
   EXPECT_EQ(find("Zeytinlik", {"--no-ocr"}).status, 1);
 }
 
+TEST(FindCommandBigText, ManyHitsInAFourMegabyteTextComeQuickly) {
+  GtkApp app({"--big-text", "4"});
+  ASSERT_TRUE(app.waitUntilReady(60s));
+  FindResult first;
+  auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline &&
+         (first = find("Zambak", {"--no-ocr"})).status != 0)
+    usleep(200 * 1000);
+  ASSERT_EQ(first.status, 0) << first.output;
+  auto start = std::chrono::steady_clock::now();
+  FindResult r = find("Zambak", {"--no-ocr"});
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(r.status, 0);
+  // Every line holds the word: the lines in view are boxed precisely, the rest are counted.
+  ASSERT_GT(r.hits.size(), 20u);
+  EXPECT_TRUE(r.hits[0].precise);
+  EXPECT_NE(r.hits[0].text.find("Zambak"), std::string::npos);
+  EXPECT_LT(took, 2s);
+}
+
 // Chromium shows a page only with renderer accessibility forced on and the session's switch on.
 TEST(FindCommandChromium, BoxesPageTextPrecisely) {
   std::string dir = "/tmp/tarvolen-chromium-" + std::to_string(getpid());

@@ -269,11 +269,37 @@ class Grid:
         return False
 
 
+class BigText:
+    """A text view holding about MB megabytes, the word "Zambak" on every line."""
+
+    def __init__(self, megabytes):
+        self.main = Gtk.Window(title="Tarvolen Uzun Metin")
+        self.main.set_default_size(900, 700)
+        self.main.move(0, 0)
+        self.main.connect("destroy", Gtk.main_quit)
+        line = "Bahçede bir Zambak açtı, yanında menekşeler ve papatyalar vardı.\n"
+        count = megabytes * 1024 * 1024 // len(line.encode())
+        view = Gtk.TextView()
+        view.get_buffer().set_text(line * count)
+        scroller = Gtk.ScrolledWindow()
+        scroller.add(view)
+        self.main.add(scroller)
+        self.main.show_all()
+        GLib.timeout_add(500, self.report)
+
+    def report(self):
+        emit({"event": "ready"})
+        return False
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--elements", type=int, default=0)
+    parser.add_argument("--big-text", type=int, default=0, metavar="MB")
     args = parser.parse_args()
-    if args.elements:
+    if args.big_text:
+        app = BigText(args.big_text)  # noqa: F841
+    elif args.elements:
         app = Grid(args.elements)  # noqa: F841
     else:
         app = Fixture()  # noqa: F841
