@@ -9,6 +9,7 @@
 #include "backends/linux/AtspiElement.h"
 #include "backends/linux/AtspiLock.h"
 #include "backends/linux/AtspiRequest.h"
+#include "backends/linux/AtspiSnapshotRead.h"
 
 namespace tarvolen::linux_backend {
 
@@ -17,6 +18,14 @@ namespace {
 const AtspiElement* atspiElement(const AXElement& element) { return element.as<AtspiElement>(); }
 
 }  // namespace
+
+void AtspiAccessibility::keepTexts(const AtspiElement& element,
+                                   const std::vector<std::string>& attributes,
+                                   const std::vector<AXValue>& values) {
+  for (std::size_t i = 0; i < attributes.size() && i < values.size(); ++i)
+    if (const std::string* text = attributes[i] == "AXValue" ? values[i].string() : nullptr)
+      snapshots_.keepText(element.busName(), element.path(), *text);
+}
 
 AtspiAccessibility::AtspiAccessibility() = default;
 
@@ -90,23 +99,30 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
   values.reserve(attributes.size());
   bool windowsRead = false;
   int timeoutMs = connection_.callTimeoutMs(e->busName());
+  // The snapshot was taken after the last walk's window list was read, so its entry for the
+  // application itself is older than every other: a window opened since would be missed.
+  bool startsWalk =
+      std::find(attributes.begin(), attributes.end(), "AXWindows") != attributes.end();
+  if (startsWalk) snapshots_.forget(e->busName());
+  auto cached = startsWalk ? std::nullopt : snapshots_.take(e->busName(), e->path());
+  if (cached) {
+    AtspiSnapshotRead read(*e, *cached, connection_, timeoutMs);
+    if (read.canRead(attributes)) {
+      values = read.read(attributes);
+      keepTexts(*e, attributes, values);
+      return values;
+    }
+  }
   {
     std::lock_guard lock(atspiLock());
     connection_.drainEvents();
     connection_.applyCallTimeout(timeoutMs);
-    // The snapshot was taken after the last walk's window list was read, so its entry for the
-    // application itself is older than every other: a window opened since would be missed.
-    bool startsWalk =
-        std::find(attributes.begin(), attributes.end(), "AXWindows") != attributes.end();
-    if (startsWalk) snapshots_.forget(e->busName());
-    AtspiRequest request(*e, connection_, timeoutMs,
-                         startsWalk ? std::nullopt : snapshots_.take(e->busName(), e->path()));
+    AtspiRequest request(*e, connection_, timeoutMs, std::move(cached));
     for (const std::string& attribute : attributes) {
       values.push_back(request.read(attribute));
       if (attribute == "AXWindows" && values.back().array()) windowsRead = true;
-      if (const std::string* text = attribute == "AXValue" ? values.back().string() : nullptr)
-        snapshots_.keepText(e->busName(), e->path(), *text);
     }
+    keepTexts(*e, attributes, values);
   }
   // A walk starts here: whatever is left of the last snapshot is not served past it. Read without
   // the lock: other applications' requests go on while this one builds its reply. The application

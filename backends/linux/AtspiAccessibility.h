@@ -6,6 +6,7 @@
 
 #include "backends/linux/AccessibilityBus.h"
 #include "backends/linux/AtspiConnection.h"
+#include "backends/linux/AtspiElement.h"
 #include "backends/linux/AtspiSnapshots.h"
 #include "platform/Accessibility.h"
 
@@ -53,6 +54,10 @@ class AtspiAccessibility final : public Accessibility {
   const std::string& unavailableReason() const { return connection_.unavailableReason(); }
 
  private:
+  // Keeps the texts read for the boxes asked for later.
+  void keepTexts(const AtspiElement& element, const std::vector<std::string>& attributes,
+                 const std::vector<AXValue>& values);
+
   AccessibilityBus bus_;
   AtspiConnection connection_{bus_};
   AtspiSnapshots snapshots_;
