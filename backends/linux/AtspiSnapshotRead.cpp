@@ -122,6 +122,11 @@ std::vector<AXValue> AtspiSnapshotRead::read(const std::vector<std::string>& att
   for (const std::string& a : attributes) {
     if (a == "AXRole") {
       values.push_back(roleName(node_.role, node_.states));
+    } else if (a == "AXMinimized") {
+      if (isWindowRole(node_.role))
+        values.push_back(bool((node_.states >> ATSPI_STATE_ICONIFIED) & 1));
+      else
+        values.push_back(AXError::attributeUnsupported);
     } else if (a == "AXTitle") {
       values.push_back(node_.name);
     } else if (a == "AXDescription") {
@@ -152,6 +157,52 @@ std::vector<AXValue> AtspiSnapshotRead::read(const std::vector<std::string>& att
     }
   }
   return values;
+}
+
+std::optional<AXArray> AtspiSnapshotRead::readWindows(const AtspiElement& application,
+                                                      AtspiConnection& connection, int timeoutMs) {
+  GDBusConnection* bus = connection.bus();
+  if (!bus || application.busName().empty() || connection.isStalled(application.busName()))
+    return std::nullopt;
+  auto call = [&](const std::string& path, const char* method, const char* type) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, application.busName().c_str(), path.c_str(), "org.a11y.atspi.Accessible", method,
+        nullptr, G_VARIANT_TYPE(type), G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr, &error);
+    if (error) {
+      if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+        connection.noteStalled(application.busName());
+      g_error_free(error);
+    }
+    return reply;
+  };
+  GVariant* reply = call(application.path(), "GetChildren", "(a(so))");
+  if (!reply) return std::nullopt;
+  std::vector<std::string> paths;
+  GVariantIter* iter = nullptr;
+  const gchar* childBus = nullptr;
+  const gchar* childPath = nullptr;
+  g_variant_get(reply, "(a(so))", &iter);
+  while (g_variant_iter_next(iter, "(&s&o)", &childBus, &childPath))
+    if (application.busName() == childBus) paths.emplace_back(childPath);
+  g_variant_iter_free(iter);
+  g_variant_unref(reply);
+  std::vector<std::string> windows;
+  for (const std::string& path : paths) {
+    GVariant* role = call(path, "GetRole", "(u)");
+    if (!role) return std::nullopt;
+    guint32 r = 0;
+    g_variant_get(role, "(u)", &r);
+    g_variant_unref(role);
+    if (isWindowRole(static_cast<AtspiRole>(r))) windows.push_back(path);
+  }
+  AXArray result;
+  std::lock_guard lock(atspiLock());
+  for (const std::string& path : windows)
+    if (AtspiAccessible* window =
+            _atspi_ref_accessible(application.busName().c_str(), path.c_str()))
+      result.push_back(AXElement(std::make_shared<const AtspiElement>(window, application.pid())));
+  return result;
 }
 
 }  // namespace tarvolen::linux_backend
