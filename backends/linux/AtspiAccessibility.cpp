@@ -111,6 +111,7 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
       return {AXValue(std::move(*windows))};
     }
   }
+  if (!startsWalk) snapshots_.countRequest(e->busName());
   auto cached = startsWalk ? std::nullopt : snapshots_.take(e->busName(), e->path());
   if (cached) {
     AtspiSnapshotRead read(*e, *cached, connection_, timeoutMs);
