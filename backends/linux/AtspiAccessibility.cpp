@@ -104,13 +104,6 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
   bool startsWalk =
       std::find(attributes.begin(), attributes.end(), "AXWindows") != attributes.end();
   if (startsWalk) snapshots_.forget(e->busName());
-  if (startsWalk && attributes.size() == 1) {
-    if (auto windows = AtspiSnapshotRead::readWindows(*e, connection_, timeoutMs)) {
-      if (snapshots_.startWalk(e->busName()))
-        snapshots_.read(connection_.bus(), e->busName(), timeoutMs);
-      return {AXValue(std::move(*windows))};
-    }
-  }
   if (!startsWalk) snapshots_.countRequest(e->busName());
   auto cached = startsWalk ? std::nullopt : snapshots_.take(e->busName(), e->path());
   if (cached) {

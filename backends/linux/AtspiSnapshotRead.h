@@ -24,11 +24,6 @@ class AtspiSnapshotRead {
   bool canRead(const std::vector<std::string>& attributes) const;
   std::vector<AXValue> read(const std::vector<std::string>& attributes);
 
-  // An application's windows ("AXWindows"), read the same way; absent when the application does
-  // not answer so, for the full request to try.
-  static std::optional<AXArray> readWindows(const AtspiElement& application,
-                                            AtspiConnection& connection, int timeoutMs);
-
  private:
   bool hasInterface(const char* name) const;
   bool isTextReadable() const;
