@@ -13,10 +13,10 @@
 namespace tarvolen::linux_backend {
 
 // The accessibility interface over AT-SPI2. Role, attribute and action names are those of the
-// platform vocabulary; AT-SPI's are translated here. A walk's window list, and every element its
-// snapshot holds, are read over a GDBus connection of our own, which calls of several threads share
-// at once; everything else goes through libatspi, which is not thread-safe, so those requests are
-// serialised by `atspiLock()`, one request (all attributes of a batch) at a time.
+// platform vocabulary; AT-SPI's are translated here. Every element a walk's snapshot holds is read
+// over a GDBus connection of our own, which calls of several threads share at once; everything else
+// goes through libatspi, which is not thread-safe, so those requests are serialised by
+// `atspiLock()`, one request (all attributes of a batch) at a time.
 //
 // libatspi's client cache (ATSPI_CACHE_ALL) stays off: toolkits do not signal every change to a
 // reader (GTK 3 sends nothing for a renamed button or an added label), so cached names and children
