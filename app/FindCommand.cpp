@@ -114,15 +114,20 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
   AccessibilityReader* reader = &noReader;
   if (options.useAccessibility) {
     atspi = std::make_unique<AtspiAccessibility>();
-    if (!atspi->isConnected() || !atspi->isProcessTrusted(false)) {
-      err << "tarvolen: the accessibility bus does not answer (is at-spi-bus-launcher running in "
-             "this session?)\n";
+    if (atspi->isConnected()) {
+      textReader =
+          std::make_unique<AccessibilityTextReader>(*atspi, workspace, runtime.clock(), &screens);
+      accessibility = atspi.get();
+      reader = textReader.get();
+    } else if (options.useRecognition) {
+      err << "tarvolen: accessibility is unavailable (" << atspi->unavailableReason()
+          << "); searching recognised text only\n";
+      err.flush();
+    } else {
+      err << "tarvolen: accessibility is unavailable (" << atspi->unavailableReason()
+          << ") and recognition is off: nothing to search\n";
       return kCannotSearch;
     }
-    textReader =
-        std::make_unique<AccessibilityTextReader>(*atspi, workspace, runtime.clock(), &screens);
-    accessibility = atspi.get();
-    reader = textReader.get();
   }
 
   X11ScreenCapture capture(x, workspace.ownProcessIdentifier());

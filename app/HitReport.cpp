@@ -4,8 +4,10 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <tuple>
 
 #include "recognition/OCRSearcher.h"
 
@@ -28,27 +30,34 @@ std::vector<const std::string*> textsOf(const AXNode& node) {
   return texts;
 }
 
-std::string accessibilityText(const FoldedQuery& query, const AXNode& node, std::size_t nth) {
+// A node's occurrences of the query and its texts' characters, found once for all its hits.
+struct NodeContexts {
+  std::vector<const std::string*> texts;
   std::vector<std::pair<const std::string*, TextRange>> occurrences;
-  for (const std::string* text : textsOf(node))
-    for (const TextRange& range : findOccurrences(query, *text, kOccurrenceLimit))
-      occurrences.emplace_back(text, range);
-  if (occurrences.empty()) return {};
-  const auto& [text, range] = occurrences[std::min(nth, occurrences.size() - 1)];
-  return textAround(*text, range);
-}
+  std::map<const std::string*, std::vector<TextRange>> characters;
 
-// The hit's own occurrence when the matcher named it; otherwise the k-th one.
-std::string accessibilityText(const FoldedQuery& query, const AXNode& node, const Match& match,
-                              std::size_t nth) {
-  if (match.occurrence) {
-    auto texts = textsOf(node);
-    const auto& [which, range] = *match.occurrence;
-    if (which < texts.size() && range.end <= texts[which]->size() && range.begin < range.end)
-      return textAround(*texts[which], range);
+  NodeContexts(const FoldedQuery& query, const AXNode& node) : texts(textsOf(node)) {
+    for (const std::string* text : texts)
+      for (const TextRange& range : findOccurrences(query, *text, kOccurrenceLimit))
+        occurrences.emplace_back(text, range);
   }
-  return accessibilityText(query, node, nth);
-}
+
+  // The occurrence the matcher named, when it has one that still fits; otherwise the nth found.
+  std::string textOf(const std::optional<Match::Occurrence>& own, std::size_t nth) {
+    if (own && own->text < texts.size() && own->range.end <= texts[own->text]->size() &&
+        own->range.begin < own->range.end)
+      return around(texts[own->text], own->range);
+    if (occurrences.empty()) return {};
+    const auto& [text, range] = occurrences[std::min(nth, occurrences.size() - 1)];
+    return around(text, range);
+  }
+
+  std::string around(const std::string* text, TextRange range) {
+    auto found = characters.find(text);
+    if (found == characters.end()) found = characters.emplace(text, characterRanges(*text)).first;
+    return textAround(*text, found->second, range);
+  }
+};
 
 std::string recognisedText(const FoldedQuery& query, const Match& match,
                            const std::vector<OCRLine>& lines) {
@@ -84,9 +93,15 @@ std::string number(double value) {
 }  // namespace
 
 std::string textAround(const std::string& text, TextRange range, std::size_t radius) {
-  auto characters = characterRanges(text);
-  std::size_t first = 0;
-  while (first < characters.size() && characters[first].begin < range.begin) ++first;
+  return textAround(text, characterRanges(text), range, radius);
+}
+
+std::string textAround(const std::string& text, const std::vector<TextRange>& characters,
+                       TextRange range, std::size_t radius) {
+  std::size_t first =
+      std::lower_bound(characters.begin(), characters.end(), range.begin,
+                       [](const TextRange& c, std::size_t at) { return c.begin < at; }) -
+      characters.begin();
   std::size_t last = first;
   while (last < characters.size() && characters[last].end <= range.end) ++last;
   // [first, last) are the hit's characters; widen on both sides up to a line break.
@@ -124,7 +139,8 @@ std::vector<HitLine> describeHits(const FoldedQuery& query, const std::vector<Ma
                                   const ApplicationName& applicationName) {
   std::vector<HitLine> hits;
   std::map<ProcessID, std::string> names;
-  std::vector<std::pair<AXElement, std::size_t>> seenPerElement;
+  // Per element: how many of its hits came so far, and its contexts.
+  std::vector<std::tuple<AXElement, std::size_t, std::unique_ptr<NodeContexts>>> seenPerElement;
   for (std::size_t i = 0; i < matches.size(); ++i) {
     const Match& m = matches[i];
     HitLine hit;
@@ -147,17 +163,19 @@ std::vector<HitLine> describeHits(const FoldedQuery& query, const std::vector<Ma
       hit.application = found->second;
     }
     if (m.source == Match::Source::accessibility && m.element) {
-      std::size_t nth = 0;
       auto seen = std::find_if(seenPerElement.begin(), seenPerElement.end(),
-                               [&](auto& entry) { return entry.first == *m.element; });
+                               [&](auto& entry) { return std::get<0>(entry) == *m.element; });
       if (seen == seenPerElement.end()) {
-        seenPerElement.emplace_back(*m.element, 1);
-      } else {
-        nth = seen->second++;
+        auto node = std::find_if(nodes.begin(), nodes.end(),
+                                 [&](const AXNode& n) { return n.element == *m.element; });
+        seenPerElement.emplace_back(
+            *m.element, 0,
+            node != nodes.end() ? std::make_unique<NodeContexts>(query, *node) : nullptr);
+        seen = std::prev(seenPerElement.end());
       }
-      auto node = std::find_if(nodes.begin(), nodes.end(),
-                               [&](const AXNode& n) { return n.element == *m.element; });
-      if (node != nodes.end()) hit.text = accessibilityText(query, *node, m, nth);
+      auto& [element, nth, contexts] = *seen;
+      if (contexts) hit.text = contexts->textOf(m.occurrence, nth);
+      ++nth;
     } else if (m.source == Match::Source::ocr) {
       hit.text = recognisedText(query, m, lines);
     }

@@ -42,6 +42,9 @@ std::vector<HitLine> describeHits(const FoldedQuery& query, const std::vector<Ma
 // Up to `radius` characters either side of `range`, without crossing a line break; an ellipsis
 // marks a cut.
 std::string textAround(const std::string& text, TextRange range, std::size_t radius = 40);
+// The same with the text's characters (`characterRanges`) already found, for many hits in one text.
+std::string textAround(const std::string& text, const std::vector<TextRange>& characters,
+                       TextRange range, std::size_t radius = 40);
 
 // "1  accessibility  precise  on-screen  100,142 40x17  pid 1234  python3  «…text…»"
 std::string formatPlain(const HitLine& hit);

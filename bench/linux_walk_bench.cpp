@@ -4,6 +4,7 @@
 // itself inside a private headless desktop (tests/linux/desktop.sh).
 #include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -262,6 +263,55 @@ BENCHMARK(BM_TwoApplications)
     ->Iterations(3)
     ->UseRealTime();
 
+// Four applications of 1,500 labels walked at once with the scan's budgets, healthy and with one
+// stopped, against one of them walked alone in the same run: the nodes each walk returns.
+std::map<long, std::vector<double>> fourWalkNodes;
+std::map<long, double> fourWalkSeconds;
+
+void BM_FourApplications(benchmark::State& state) {
+  long stopped = state.range(0);
+  static AtspiAccessibility atspi;
+  std::vector<GtkApp*> apps;
+  try {
+    for (long kind = 10; kind < 14; ++kind) apps.push_back(&appFor(1500, kind));
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return;
+  }
+  SteadyClock clock;
+  NoWorkspace workspace;
+  AccessibilityEnablement enablement(atspi, workspace);
+  TextNodeCollector collector(atspi, clock, enablement);
+  auto walk = [&](GtkApp* app) {
+    return static_cast<double>(collector.collectTextNodes(app->pid(), 20000, 0.8).size());
+  };
+  double alone = walk(apps[0]);
+  if (stopped) kill(apps[3]->pid(), SIGSTOP);
+  std::vector<double> nodes(apps.size(), 0);
+  double seconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> walks;
+    for (std::size_t i = 0; i < apps.size(); ++i)
+      walks.emplace_back([&, i] { nodes[i] += walk(apps[i]); });
+    for (auto& t : walks) t.join();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  if (stopped) kill(apps[3]->pid(), SIGCONT);
+  for (auto& n : nodes) n /= state.iterations();
+  nodes.push_back(alone);
+  fourWalkNodes[stopped] = nodes;
+  fourWalkSeconds[stopped] = seconds / state.iterations();
+}
+
+BENCHMARK(BM_FourApplications)
+    ->ArgNames({"stopped"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,5 +337,12 @@ int main(int argc, char** argv) {
   if (twoWalkSeconds.count(0) && twoWalkSeconds.count(1) && twoWalkSeconds[0] > 0)
     std::printf("two applications walked in parallel: %.2f of the time one after the other\n",
                 twoWalkSeconds[1] / twoWalkSeconds[0]);
+  for (auto& [stopped, nodes] : fourWalkNodes) {
+    std::printf("four applications at once%s: %.2f s; nodes per walk",
+                stopped ? ", one stopped" : "", fourWalkSeconds[stopped]);
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i) std::printf(" %.0f", nodes[i]);
+    std::printf(" (one walked alone: %.0f, ratio of the first %.2f)\n", nodes.back(),
+                nodes.back() > 0 ? nodes[0] / nodes.back() : 0.0);
+  }
   return 0;
 }

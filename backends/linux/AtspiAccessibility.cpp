@@ -9,6 +9,7 @@
 #include "backends/linux/AtspiElement.h"
 #include "backends/linux/AtspiLock.h"
 #include "backends/linux/AtspiRequest.h"
+#include "backends/linux/AtspiSnapshotRead.h"
 
 namespace tarvolen::linux_backend {
 
@@ -17,6 +18,14 @@ namespace {
 const AtspiElement* atspiElement(const AXElement& element) { return element.as<AtspiElement>(); }
 
 }  // namespace
+
+void AtspiAccessibility::keepTexts(const AtspiElement& element,
+                                   const std::vector<std::string>& attributes,
+                                   const std::vector<AXValue>& values) {
+  for (std::size_t i = 0; i < attributes.size() && i < values.size(); ++i)
+    if (const std::string* text = attributes[i] == "AXValue" ? values[i].string() : nullptr)
+      snapshots_.keepText(element.busName(), element.path(), *text);
+}
 
 AtspiAccessibility::AtspiAccessibility() = default;
 
@@ -67,7 +76,10 @@ AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, double
   if (!atspiElement(element)) return AXError::illegalArgument;
   if (seconds < 0 || !std::isfinite(seconds)) return AXError::illegalArgument;
   if (seconds == 0 || !connection_.isConnected()) return AXError::success;
-  connection_.shortenCallTimeout(std::max(1, static_cast<int>(std::lround(seconds * 1000))));
+  const AtspiElement* e = atspiElement(element);
+  if (e->busName().empty()) return AXError::success;
+  connection_.setCallTimeout(e->busName(),
+                             std::max(1, static_cast<int>(std::lround(seconds * 1000))));
   return AXError::success;
 }
 
@@ -86,15 +98,32 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
   std::vector<AXValue> values;
   values.reserve(attributes.size());
   bool windowsRead = false;
-  int timeoutMs = connection_.callTimeoutMs();
+  int timeoutMs = connection_.callTimeoutMs(e->busName());
+  // The snapshot was taken after the last walk's window list was read, so its entry for the
+  // application itself is older than every other: a window opened since would be missed.
+  bool startsWalk =
+      std::find(attributes.begin(), attributes.end(), "AXWindows") != attributes.end();
+  if (startsWalk) snapshots_.forget(e->busName());
+  if (!startsWalk) snapshots_.countRequest(e->busName());
+  auto cached = startsWalk ? std::nullopt : snapshots_.take(e->busName(), e->path());
+  if (cached) {
+    AtspiSnapshotRead read(*e, *cached, connection_, timeoutMs);
+    if (read.canRead(attributes)) {
+      values = read.read(attributes);
+      keepTexts(*e, attributes, values);
+      return values;
+    }
+  }
   {
     std::lock_guard lock(atspiLock());
     connection_.drainEvents();
-    AtspiRequest request(*e, connection_, timeoutMs, snapshots_.take(e->busName(), e->path()));
+    connection_.applyCallTimeout(timeoutMs);
+    AtspiRequest request(*e, connection_, timeoutMs, std::move(cached));
     for (const std::string& attribute : attributes) {
       values.push_back(request.read(attribute));
       if (attribute == "AXWindows" && values.back().array()) windowsRead = true;
     }
+    keepTexts(*e, attributes, values);
   }
   // A walk starts here: whatever is left of the last snapshot is not served past it. Read without
   // the lock: other applications' requests go on while this one builds its reply. The application
@@ -115,8 +144,11 @@ AXValue AtspiAccessibility::copyParameterizedAttribute(const AXElement& element,
   if (!connection_.isConnected()) return AXError::apiDisabled;
   std::lock_guard lock(atspiLock());
   connection_.drainEvents();
-  AtspiRequest request(*e, connection_, connection_.callTimeoutMs());
-  return request.boundsForRange(*range);
+  int timeoutMs = connection_.callTimeoutMs(e->busName());
+  connection_.applyCallTimeout(timeoutMs);
+  AtspiRequest request(*e, connection_, timeoutMs);
+  auto kept = snapshots_.keptText(e->busName(), e->path());
+  return request.boundsForRange(*range, kept.get());
 }
 
 AXError AtspiAccessibility::setAttribute(const AXElement& element, const std::string& attribute,
@@ -135,7 +167,9 @@ AXError AtspiAccessibility::setAttribute(const AXElement& element, const std::st
   if (!connection_.isConnected()) return AXError::apiDisabled;
   std::lock_guard lock(atspiLock());
   connection_.drainEvents();
-  AtspiRequest request(*e, connection_, connection_.callTimeoutMs());
+  int timeoutMs = connection_.callTimeoutMs(e->busName());
+  connection_.applyCallTimeout(timeoutMs);
+  AtspiRequest request(*e, connection_, timeoutMs);
   return request.write(attribute, value);
 }
 
@@ -145,7 +179,9 @@ AXError AtspiAccessibility::performAction(const AXElement& element, const std::s
   if (!connection_.isConnected()) return AXError::apiDisabled;
   std::lock_guard lock(atspiLock());
   connection_.drainEvents();
-  AtspiRequest request(*e, connection_, connection_.callTimeoutMs());
+  int timeoutMs = connection_.callTimeoutMs(e->busName());
+  connection_.applyCallTimeout(timeoutMs);
+  AtspiRequest request(*e, connection_, timeoutMs);
   return request.perform(action);
 }
 

@@ -6,20 +6,23 @@
 
 #include "backends/linux/AccessibilityBus.h"
 #include "backends/linux/AtspiConnection.h"
+#include "backends/linux/AtspiElement.h"
 #include "backends/linux/AtspiSnapshots.h"
 #include "platform/Accessibility.h"
 
 namespace tarvolen::linux_backend {
 
-// The accessibility interface over AT-SPI2 (libatspi). Role, attribute and action names are those
-// of the platform vocabulary; AT-SPI's are translated here. Walks on several threads share one
-// libatspi, so every call into it is serialised by `atspiLock()`, one request (all attributes of a
-// batch) at a time.
+// The accessibility interface over AT-SPI2. Role, attribute and action names are those of the
+// platform vocabulary; AT-SPI's are translated here. Every element a walk's snapshot holds is read
+// over a GDBus connection of our own, which calls of several threads share at once; everything else
+// goes through libatspi, which is not thread-safe, so those requests are serialised by
+// `atspiLock()`, one request (all attributes of a batch) at a time.
 //
 // libatspi's client cache (ATSPI_CACHE_ALL) stays off: toolkits do not signal every change to a
 // reader (GTK 3 sends nothing for a renamed button or an added label), so cached names and children
 // would stay stale for the rest of the run. Everything is read afresh; libatspi keeps only the
-// interface lists. A walk's structure (role, names, states, children) is read once when it asks for
+// interface lists. A walk's texts are kept until the application's next walk, for the boxes of its
+// hits. A walk's structure (role, names, states, children) is read once when it asks for
 // an application's "AXWindows", in one request to the application, and each element's part serves
 // that element's next request only; extents and texts are always read live. A call to an
 // application that has stopped answering ends after one to four time-outs; the rest of its batch,
@@ -49,11 +52,17 @@ class AtspiAccessibility final : public Accessibility {
 
   // Whether libatspi reached the accessibility bus at construction.
   bool isConnected() const { return connection_.isConnected(); }
+  // Why it did not; empty when it did.
+  const std::string& unavailableReason() const { return connection_.unavailableReason(); }
 
  private:
-  AtspiConnection connection_;
-  AtspiSnapshots snapshots_;
+  // Keeps the texts read for the boxes asked for later.
+  void keepTexts(const AtspiElement& element, const std::vector<std::string>& attributes,
+                 const std::vector<AXValue>& values);
+
   AccessibilityBus bus_;
+  AtspiConnection connection_{bus_};
+  AtspiSnapshots snapshots_;
 };
 
 }  // namespace tarvolen::linux_backend

@@ -3,22 +3,36 @@
 #include <atspi/atspi.h>
 #include <gio/gio.h>
 
+#include <cstdlib>
+
+#include "backends/linux/AccessibilityBus.h"
 #include "backends/linux/AtspiLock.h"
+#include "backends/linux/DBusConnect.h"
 
 namespace tarvolen::linux_backend {
 
 namespace {
 
 constexpr auto kStallMemory = std::chrono::seconds(2);
+// Until a caller sets one; libatspi's default.
+constexpr int kDefaultCallTimeoutMs = 800;
+// A bus that has not answered within this does not answer.
+constexpr int kContactTimeoutMs = 1000;
 
 // libatspi's D-Bus connection is attached to a main context of its own, dispatched only under the
 // lock, so that a GUI toolkit's main loop never runs libatspi code on another thread. libatspi
 // keeps one connection per process, so this is made once and kept.
-GMainContext* libatspiContext() {
-  static GMainContext* context = []() -> GMainContext* {
+// `address` is the accessibility bus that has just answered us.
+GMainContext* libatspiContext(const std::string& address) {
+  static GMainContext* context = [&]() -> GMainContext* {
     std::lock_guard lock(atspiLock());
-    if (atspi_init() > 1) return nullptr;
-    if (!atspi_get_a11y_bus()) return nullptr;
+    // libatspi would otherwise look the bus up itself, on the session bus, without a time-out. It
+    // reads the variable only here; it is not left for the processes we start.
+    bool given = std::getenv("AT_SPI_BUS_ADDRESS") != nullptr;
+    if (!given) setenv("AT_SPI_BUS_ADDRESS", address.c_str(), 1);
+    bool started = atspi_init() <= 1 && atspi_get_a11y_bus();
+    if (!given) unsetenv("AT_SPI_BUS_ADDRESS");
+    if (!started) return nullptr;
     GMainContext* own = g_main_context_new();
     atspi_set_main_context(own);
     return own;
@@ -28,65 +42,55 @@ GMainContext* libatspiContext() {
 
 }  // namespace
 
-AtspiConnection::AtspiConnection() : connected_(libatspiContext() != nullptr) {}
+AtspiConnection::AtspiConnection(AccessibilityBus& launcher) {
+  std::string address;
+  if (const char* given = std::getenv("AT_SPI_BUS_ADDRESS"); given && *given) {
+    address = given;
+  } else if (auto found = launcher.address()) {
+    address = *found;
+  } else {
+    unavailableReason_ = launcher.hasSessionBus() ? "the accessibility bus launcher does not answer"
+                                                  : "there is no session bus that answers";
+    return;
+  }
+  bus_ = connectToBus(address, kContactTimeoutMs);
+  if (!bus_) {
+    unavailableReason_ = "the accessibility bus does not answer";
+    return;
+  }
+  connected_ = libatspiContext(address) != nullptr;
+  if (!connected_) unavailableReason_ = "libatspi could not connect to the accessibility bus";
+}
 
 AtspiConnection::~AtspiConnection() {
   if (bus_) g_object_unref(bus_);
 }
 
 void AtspiConnection::drainEvents() {
-  GMainContext* context = libatspiContext();
-  if (!context) return;
+  if (!connected_) return;
+  GMainContext* context = libatspiContext({});
   for (int i = 0; i < 1000 && g_main_context_iteration(context, FALSE); ++i) {
   }
 }
 
-int AtspiConnection::callTimeoutMs() const {
+int AtspiConnection::callTimeoutMs(const std::string& busName) const {
   std::lock_guard lock(mutex_);
-  return callTimeoutMs_;
+  auto it = timeouts_.find(busName);
+  return it == timeouts_.end() ? kDefaultCallTimeoutMs : it->second;
 }
 
-void AtspiConnection::shortenCallTimeout(int ms) {
-  std::lock_guard atspi(atspiLock());
-  {
-    std::lock_guard lock(mutex_);
-    if (callTimeoutMs_ <= ms) return;
-    callTimeoutMs_ = ms;
-  }
+void AtspiConnection::setCallTimeout(const std::string& busName, int ms) {
+  std::lock_guard lock(mutex_);
+  timeouts_[busName] = ms;
+}
+
+void AtspiConnection::applyCallTimeout(int ms) {
+  if (ms == timeoutInForce_ || (timeoutInForce_ == 0 && ms == kDefaultCallTimeoutMs)) return;
+  timeoutInForce_ = ms;
   // The same bound for applications that have just started: a stopped application would otherwise
   // hold a walk for 15 seconds at first contact. Measured: a call to a stopped application then
   // fails after one to four time-outs (with -1 here, after three or more).
   atspi_set_timeout(ms, ms);
-}
-
-GDBusConnection* AtspiConnection::bus() {
-  std::call_once(busOnce_, [this] {
-    GError* error = nullptr;
-    GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!session) {
-      g_clear_error(&error);
-      return;
-    }
-    GVariant* reply = g_dbus_connection_call_sync(
-        session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
-        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, &error);
-    g_object_unref(session);
-    if (!reply) {
-      g_clear_error(&error);
-      return;
-    }
-    const gchar* address = nullptr;
-    g_variant_get(reply, "(&s)", &address);
-    bus_ = g_dbus_connection_new_for_address_sync(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_variant_unref(reply);
-    g_clear_error(&error);
-    if (bus_) g_dbus_connection_set_exit_on_close(bus_, FALSE);
-  });
-  return bus_;
 }
 
 bool AtspiConnection::isStalled(const std::string& busName) {

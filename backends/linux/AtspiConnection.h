@@ -9,29 +9,39 @@ typedef struct _GDBusConnection GDBusConnection;
 
 namespace tarvolen::linux_backend {
 
+class AccessibilityBus;
+
 // What the backend holds of the accessibility bus: libatspi's connection (made once per process,
 // libatspi has only one), a GDBus connection of our own for calls libatspi does not offer, the call
 // time-out, and which applications recently stopped answering.
+//
+// libatspi waits without any time-out while it connects, so the buses are first reached here, each
+// within a time-out; libatspi is started only on a bus that has answered, and is told to use it.
 class AtspiConnection {
  public:
-  AtspiConnection();
+  explicit AtspiConnection(AccessibilityBus& launcher);
   ~AtspiConnection();
   AtspiConnection(const AtspiConnection&) = delete;
   AtspiConnection& operator=(const AtspiConnection&) = delete;
 
   // Whether libatspi reached the accessibility bus.
   bool isConnected() const { return connected_; }
+  // Why the accessibility bus cannot be used; empty when connected.
+  const std::string& unavailableReason() const { return unavailableReason_; }
 
   // Handles the signals libatspi has queued, so none pile up. `atspiLock()` held.
   void drainEvents();
 
-  int callTimeoutMs() const;
-  // Lowers libatspi's call time-out; a longer one than in force is ignored.
-  void shortenCallTimeout(int ms);
+  // The call time-out for an application's requests, as its caller last set it.
+  int callTimeoutMs(const std::string& busName) const;
+  void setCallTimeout(const std::string& busName, int ms);
+  // Puts a request's time-out in force: libatspi has one for the whole process, and every request
+  // holds `atspiLock()` while it runs, so it is set for each request.
+  void applyCallTimeout(int ms);
 
-  // Our own connection to the accessibility bus, made at first use; null when it cannot be made.
-  // GDBus connections are thread-safe, so no lock is needed to use it.
-  GDBusConnection* bus();
+  // Our own connection to the accessibility bus; null when not connected. GDBus connections are
+  // thread-safe, so no lock is needed to use it.
+  GDBusConnection* bus() const { return bus_; }
 
   // An application that let a call run into its time-out: further requests to it fail at once for
   // a while, so that a search pass asking a hung application for the bounds of many hits does not
@@ -41,10 +51,11 @@ class AtspiConnection {
 
  private:
   bool connected_ = false;
+  std::string unavailableReason_;
   mutable std::mutex mutex_;
-  // libatspi's default until shortened.
-  int callTimeoutMs_ = 800;
-  std::once_flag busOnce_;
+  std::map<std::string, int> timeouts_;
+  // The time-out libatspi has; 0 while it has its defaults.
+  int timeoutInForce_ = 0;
   GDBusConnection* bus_ = nullptr;
   std::map<std::string, std::chrono::steady_clock::time_point> stalled_;
 };

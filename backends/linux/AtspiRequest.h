@@ -26,7 +26,8 @@ class AtspiRequest {
   AtspiRequest& operator=(const AtspiRequest&) = delete;
 
   AXValue read(const std::string& attribute);
-  AXValue boundsForRange(const AXRange& range);
+  // `knownText` is the element's text as the walk read it, when kept.
+  AXValue boundsForRange(const AXRange& range, const std::string* knownText = nullptr);
   AXError write(const std::string& attribute, const AXValue& value);
   AXError perform(const std::string& action);
 

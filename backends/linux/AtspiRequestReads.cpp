@@ -228,14 +228,18 @@ std::optional<std::pair<int, int>> AtspiRequest::characterOffsets(const std::str
   return std::pair{*start, *end};
 }
 
-AXValue AtspiRequest::boundsForRange(const AXRange& range) {
+AXValue AtspiRequest::boundsForRange(const AXRange& range, const std::string* knownText) {
   if (!obj_) return AXError::cannotComplete;
   if (range.location < 0 || range.length < 0) return AXError::illegalArgument;
   if (isPassword() || !hasInterface("Text"))
     return stalled_ ? AXError::cannotComplete : AXError::parameterizedAttributeUnsupported;
-  auto t = text();
-  if (!t) return AXError::cannotComplete;
-  auto offsets = characterOffsets(*t, range);
+  std::optional<std::string> read;
+  if (!knownText) {
+    read = text();
+    if (!read) return AXError::cannotComplete;
+    knownText = &*read;
+  }
+  auto offsets = characterOffsets(*knownText, range);
   if (!offsets) return AXError::illegalArgument;
   const auto [start, end] = *offsets;
   AtspiRect* rect = nullptr;

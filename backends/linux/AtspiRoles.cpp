@@ -16,8 +16,9 @@ bool isWindowRole(AtspiRole role) {
       return false;
   }
 }
-std::string roleName(AtspiRole role, AtspiStateSet* states) {
-  auto has = [states](AtspiStateType s) { return states && atspi_state_set_contains(states, s); };
+namespace {
+
+std::string roleNameWith(AtspiRole role, const std::function<bool(AtspiStateType)>& has) {
   switch (role) {
     case ATSPI_ROLE_APPLICATION:
       return "AXApplication";
@@ -100,6 +101,17 @@ std::string roleName(AtspiRole role, AtspiStateSet* states) {
     default:
       return "AXGroup";
   }
+}
+
+}  // namespace
+
+std::string roleName(AtspiRole role, AtspiStateSet* states) {
+  return roleNameWith(
+      role, [states](AtspiStateType s) { return states && atspi_state_set_contains(states, s); });
+}
+
+std::string roleName(AtspiRole role, std::uint64_t states) {
+  return roleNameWith(role, [states](AtspiStateType s) { return (states >> s) & 1; });
 }
 
 bool dependsOnStates(AtspiRole role) {

@@ -2,6 +2,8 @@
 
 #include <atspi/atspi.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tarvolen::linux_backend {
@@ -13,5 +15,7 @@ bool isRowRole(AtspiRole role);
 bool dependsOnStates(AtspiRole role);
 // `states` may be null for roles that do not depend on them.
 std::string roleName(AtspiRole role, AtspiStateSet* states);
+// The same with the states as one bit per AtspiStateType.
+std::string roleName(AtspiRole role, std::uint64_t states);
 
 }  // namespace tarvolen::linux_backend

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,9 +40,20 @@ class AtspiSnapshots {
  public:
   // The element's entry, taken out of its application's snapshot.
   std::optional<AtspiSnapshotNode> take(const std::string& busName, const std::string& path);
+  // Drops what is left of the application's last snapshot.
+  void forget(const std::string& busName);
+  // One element request of a walk of the application.
+  void countRequest(const std::string& busName);
   // A walk of the application starts: what is left of its last snapshot goes. True when the
-  // application is to be asked for a new one.
+  // application is to be asked for a new one: only once a walk has shown its tree to be small.
+  // GTK builds the reply with a search per element that is linear in its siblings, so a big tree
+  // keeps the application busy for seconds to minutes, long after our time-out, and every request
+  // meanwhile fails.
   bool startWalk(const std::string& busName);
+  // The texts a walk read, kept until the application's next walk starts: the boxes of its hits
+  // are asked for with offsets into these texts, which need not be read again for each.
+  void keepText(const std::string& busName, const std::string& path, std::string text);
+  std::shared_ptr<const std::string> keptText(const std::string& busName, const std::string& path);
   // Reads the application's structure (without any lock) and keeps it for the walk.
   void read(GDBusConnection* bus, const std::string& busName, int timeoutMs);
 
@@ -52,9 +64,13 @@ class AtspiSnapshots {
   };
   std::mutex mutex_;
   std::map<std::string, Entry> byBusName_;
+  std::map<std::string, std::unordered_map<std::string, std::shared_ptr<const std::string>>> texts_;
   // Applications that did not answer GetItems (no cache interface, or a tree too big for the
   // time-out) are walked element by element for a while rather than made to wait again.
   std::map<std::string, std::chrono::steady_clock::time_point> refusals_;
+  // Element requests of the walk in progress, and of the last whole walk, by application.
+  std::map<std::string, long> requests_;
+  std::map<std::string, long> lastWalkRequests_;
 };
 
 // The structure of an application; absent when it does not answer GetItems in time (toolkits

@@ -85,10 +85,8 @@ Gray toGray(const Image& image) {
       std::copy(row, row + image.width, out);
       continue;
     }
-    for (int x = 0; x < image.width; ++x) {
-      const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
-      out[x] = static_cast<std::uint8_t>((77u * p[0] + 150u * p[1] + 29u * p[2] + 128u) >> 8);
-    }
+    for (int x = 0; x < image.width; ++x)
+      out[x] = Image::luma(row + static_cast<std::size_t>(x) * 4);
   }
   return gray;
 }

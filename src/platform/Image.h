@@ -20,6 +20,10 @@ struct Image {
   std::vector<std::uint8_t> pixels;  // height × bytesPerRow bytes, top row first
 
   static constexpr std::size_t bytesPerPixel(Format f) { return f == Format::rgba8 ? 4 : 1; }
+  // The gray of an rgba8 pixel: Rec. 601 weights in 8-bit fixed point.
+  static constexpr std::uint8_t luma(const std::uint8_t* rgba) {
+    return static_cast<std::uint8_t>((77u * rgba[0] + 150u * rgba[1] + 29u * rgba[2] + 128u) >> 8);
+  }
   // Whether the sizes agree with the pixel buffer, so that every pixel can be read.
   bool isValid() const {
     return width > 0 && height > 0 &&

@@ -47,9 +47,7 @@ std::optional<std::vector<std::uint8_t>> grayThumbnail(const Image& image, int w
           image.pixels.data() + static_cast<std::size_t>(y) * image.bytesPerRow;
       for (int x = 0; x < image.width; ++x) {
         if (rgba) {
-          const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
-          // Rec. 601 weights in 8-bit fixed point.
-          luma[static_cast<std::size_t>(x)] = (77u * p[0] + 150u * p[1] + 29u * p[2] + 128u) >> 8;
+          luma[static_cast<std::size_t>(x)] = Image::luma(row + static_cast<std::size_t>(x) * 4);
         } else {
           luma[static_cast<std::size_t>(x)] = row[x];
         }

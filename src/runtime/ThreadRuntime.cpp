@@ -7,6 +7,13 @@
 
 namespace tarvolen {
 
+namespace {
+
+// Enough for one walk per application on screen.
+constexpr unsigned kMaxConcurrentThreads = 64;
+
+}  // namespace
+
 TimePoint SteadyClock::now() const {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -61,11 +68,14 @@ void TimerThread::loop() {
 }
 
 void TaskListQueue::async(Task task) {
+  bool busy = false;
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
+    busy = tasks_.size() > waiting_ && !stopping_;
   }
   wake_.notify_one();
+  if (busy) allServersBusy();
 }
 
 void TaskListQueue::asyncAfter(double delaySeconds, Task task) {
@@ -75,7 +85,9 @@ void TaskListQueue::asyncAfter(double delaySeconds, Task task) {
 
 std::optional<DispatchQueue::Task> TaskListQueue::nextTask(bool drainFirst) {
   std::unique_lock lock(mutex_);
+  ++waiting_;
   wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+  --waiting_;
   if (stopping_ && (!drainFirst || tasks_.empty())) {
     if (!drainFirst) stopping_ = false;
     return std::nullopt;
@@ -93,19 +105,31 @@ void TaskListQueue::requestStop() {
   wake_.notify_all();
 }
 
-ThreadPoolQueue::ThreadPoolQueue(std::string label, unsigned threads, TimerThread& timers)
+ThreadPoolQueue::ThreadPoolQueue(std::string label, unsigned threads, TimerThread& timers,
+                                 unsigned maxThreads)
     : TaskListQueue(std::move(label), timers) {
   threads = std::max(1u, threads);
-  for (unsigned i = 0; i < threads; ++i)
-    threads_.emplace_back([this] {
-      // Pending work still runs at shutdown so that nothing waits forever on a group.
-      while (auto task = nextTask(true)) (*task)();
-    });
+  maxThreads_ = std::max(threads, maxThreads);
+  std::lock_guard lock(threadsMutex_);
+  for (unsigned i = 0; i < threads; ++i) startThread();
 }
 
 ThreadPoolQueue::~ThreadPoolQueue() {
   requestStop();
+  std::lock_guard lock(threadsMutex_);
   for (auto& t : threads_) t.join();
+}
+
+void ThreadPoolQueue::startThread() {
+  threads_.emplace_back([this] {
+    // Pending work still runs at shutdown so that nothing waits forever on a group.
+    while (auto task = nextTask(true)) (*task)();
+  });
+}
+
+void ThreadPoolQueue::allServersBusy() {
+  std::lock_guard lock(threadsMutex_);
+  if (threads_.size() < maxThreads_) startThread();
 }
 
 void RunLoopQueue::run() {
@@ -138,7 +162,8 @@ std::shared_ptr<DispatchQueue> ThreadRuntime::makeSerialQueue(const std::string&
 std::shared_ptr<DispatchQueue> ThreadRuntime::makeConcurrentQueue(const std::string& label,
                                                                   QualityOfService) {
   unsigned n = std::max(2u, std::thread::hardware_concurrency());
-  return std::make_shared<ThreadPoolQueue>(label, n, *timers_);
+  // Its tasks (accessibility walks) mostly wait on other processes.
+  return std::make_shared<ThreadPoolQueue>(label, n, *timers_, kMaxConcurrentThreads);
 }
 
 DispatchQueue& ThreadRuntime::globalQueue(QualityOfService qos) {

@@ -62,6 +62,8 @@ class TaskListQueue : public DispatchQueue {
   // tasks are still handed out after the stop.
   std::optional<Task> nextTask(bool drainFirst);
   void requestStop();
+  // Called after a task was queued that no waiting thread is free for.
+  virtual void allServersBusy() {}
 
  private:
   std::string label_;
@@ -70,16 +72,25 @@ class TaskListQueue : public DispatchQueue {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Task> tasks_;
+  std::size_t waiting_ = 0;
   bool stopping_ = false;
 };
 
-// A queue served by a fixed number of threads: one makes it serial, several make it concurrent.
+// A queue served by `threads` threads: one makes it serial, several make it concurrent. With a
+// larger `maxThreads` it starts another thread whenever every one is busy, up to that many, so that
+// tasks that mostly wait on other processes do not wait behind each other.
 class ThreadPoolQueue final : public TaskListQueue {
  public:
-  ThreadPoolQueue(std::string label, unsigned threads, TimerThread& timers);
+  ThreadPoolQueue(std::string label, unsigned threads, TimerThread& timers,
+                  unsigned maxThreads = 0);
   ~ThreadPoolQueue() override;
 
  private:
+  void allServersBusy() override;
+  void startThread();
+
+  unsigned maxThreads_;
+  std::mutex threadsMutex_;
   std::vector<std::thread> threads_;
 };
 

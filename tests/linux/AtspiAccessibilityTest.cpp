@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -442,6 +443,27 @@ TEST(AtspiModalDialog, IsASheetAmongTheWindows) {
           {"AXWindow", "Tarvolen Deneme"}, {"AXWindow", "Üstteki Pencere"}, {"AXSheet", "Onay"}}));
 }
 
+TEST(AtspiModalDialog, ADialogOpenedJustAfterAWalkIsInTheNextOne) {
+  AtspiAccessibility ax;
+  GtkApp app;
+  ASSERT_TRUE(app.waitUntilReady());
+  auto shows = [](const std::vector<Read>& reads, const std::string& title) {
+    return std::any_of(reads.begin(), reads.end(), [&](const Read& r) {
+      return r.title.string() && *r.title.string() == title;
+    });
+  };
+  auto deadline = std::chrono::steady_clock::now() + 15s;
+  while (!shows(walkFromWindows(ax, app.pid()), "Tarvolen Deneme") &&
+         std::chrono::steady_clock::now() < deadline)
+    usleep(100 * 1000);
+  ASSERT_FALSE(shows(walkFromWindows(ax, app.pid()), "Onay"));
+  app.process().signal(SIGUSR1);
+  testing::ChildProcess shown({"/usr/bin/xdotool", "search", "--sync", "--name", "^Onay$"});
+  ASSERT_EQ(shown.finish(10s).second, 0);
+  usleep(200 * 1000);
+  EXPECT_TRUE(shows(walkFromWindows(ax, app.pid()), "Onay"));
+}
+
 TEST(AtspiStoppedApplication, AnswersWithinTheTimeout) {
   AtspiAccessibility ax;
   GtkApp app;
@@ -484,6 +506,28 @@ TEST(AtspiStoppedApplication, AnswersWithinTheTimeout) {
     usleep(100 * 1000);
   }
   EXPECT_EQ(text, AXValue("İstanbul'da Çay Saati"));
+}
+
+TEST(AtspiStoppedApplication, EachApplicationKeepsTheTimeoutItsCallerSet) {
+  AtspiAccessibility ax;
+  GtkApp quick, patient;
+  ASSERT_TRUE(quick.waitUntilReady());
+  ASSERT_TRUE(patient.waitUntilReady());
+  std::vector<Found> tree;
+  const Found* label = waitFor(ax, patient.pid(), tree,
+                               [](const Found& f) { return f.title == "İstanbul'da Çay Saati"; });
+  ASSERT_NE(label, nullptr);
+  // A shorter time-out for one application (a walk's) does not cut another's (a sheet search's).
+  ASSERT_EQ(ax.setMessagingTimeout(ax.applicationElement(patient.pid()), 1.5), AXError::success);
+  ASSERT_EQ(ax.setMessagingTimeout(ax.applicationElement(quick.pid()), 0.3), AXError::success);
+  EXPECT_FALSE(ax.copyAttribute(ax.applicationElement(quick.pid()), "AXWindows").isError());
+  patient.process().signal(SIGSTOP);
+  auto start = std::chrono::steady_clock::now();
+  AXValue value = ax.copyAttribute(label->element, "AXValue");
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  patient.process().signal(SIGCONT);
+  EXPECT_EQ(value.error(), AXError::cannotComplete);
+  EXPECT_GE(waited, 1.4);
 }
 
 }  // namespace

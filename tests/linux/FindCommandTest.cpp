@@ -2,9 +2,13 @@
 #ifdef TARVOLEN_FIND
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -79,6 +83,94 @@ TEST_F(FindCommandTest, FindsTextInPixelsByRecognitionOnly) {
   EXPECT_EQ(find("MARMALADE", {"--no-ocr"}).status, 1);
 }
 
+// A Unix socket that accepts connections and never says a word, as a hung bus does.
+class SilentSocket {
+ public:
+  SilentSocket() : path_("/tmp/tarvolen-silent-" + std::to_string(getpid()) + ".sock") {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+    unlink(path_.c_str());
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 64))
+      ADD_FAILURE() << "cannot listen on " << path_;
+  }
+  ~SilentSocket() {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  std::string address() const { return "unix:path=" + path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// Processes whose environment holds `marker`: whatever a command started, even after it ended.
+std::vector<pid_t> processesMarkedWith(const std::string& marker) {
+  std::vector<pid_t> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    pid_t pid = std::atoi(entry.path().filename().c_str());
+    if (pid <= 0) continue;
+    std::ifstream environ(entry.path() / "environ", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+    if (all.find(marker) != std::string::npos) found.push_back(pid);
+  }
+  return found;
+}
+
+// `tarvolen find` with its environment changed by `env` arguments, stderr into the output.
+FindResult findWithEnvironment(const std::string& query, std::vector<std::string> env,
+                               std::vector<std::string> flags = {}) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh", "/usr/bin/env"};
+  argv.insert(argv.end(), env.begin(), env.end());
+  argv.insert(argv.end(), {TARVOLEN_FIND, "find", query, "--json"});
+  argv.insert(argv.end(), flags.begin(), flags.end());
+  ChildProcess find(argv);
+  auto [output, status] = find.finish(60s);
+  FindResult result{status, {}, output};
+  for (std::size_t at = output.find("\"source\":\"ocr\""); at != std::string::npos;
+       at = output.find("\"source\":\"ocr\"", at + 1))
+    result.hits.push_back({"ocr", false, false, Rect(), ""});
+  return result;
+}
+
+TEST_F(FindCommandTest, GoesOnWithRecognitionWhenNoBusAnswers) {
+  SilentSocket silent;
+  // A private bus daemon, stopped: it takes connections and never answers them.
+  ChildProcess daemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"});
+  auto stoppedAddress = daemon.readLine(10s);
+  ASSERT_TRUE(stoppedAddress);
+  daemon.signal(SIGSTOP);
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+  };
+  const std::string marker = "TARVOLEN_TEST_MARK=" + std::to_string(getpid());
+  for (const Case& c : std::vector<Case>{
+           {"silent session bus", {"DBUS_SESSION_BUS_ADDRESS=" + silent.address()}},
+           {"silent accessibility bus", {"AT_SPI_BUS_ADDRESS=" + silent.address()}},
+           {"stopped accessibility bus", {"AT_SPI_BUS_ADDRESS=" + *stoppedAddress}},
+           {"no session bus address", {"-u", "DBUS_SESSION_BUS_ADDRESS", marker}},
+       }) {
+    SCOPED_TRACE(c.name);
+    auto start = std::chrono::steady_clock::now();
+    FindResult r = findWithEnvironment("MARMALADE", c.env);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.hits.size(), 1u) << r.output;
+    EXPECT_NE(r.output.find("accessibility is unavailable"), std::string::npos) << r.output;
+  }
+  // No bus was launched for the command, and none outlives it.
+  usleep(300 * 1000);
+  EXPECT_TRUE(processesMarkedWith(marker).empty());
+  // Without recognition nothing is left to search.
+  FindResult none =
+      findWithEnvironment("MARMALADE", {"-u", "DBUS_SESSION_BUS_ADDRESS"}, {"--no-ocr"});
+  EXPECT_EQ(none.status, 2) << none.output;
+  EXPECT_NE(none.output.find("nothing to search"), std::string::npos) << none.output;
+}
+
 TEST_F(FindCommandTest, NeverPrintsThePassword) {
   FindResult secret = find("hunter2secret");
   EXPECT_EQ(secret.status, 1) << secret.output;
@@ -101,6 +193,26 @@ TEST_F(FindCommandTest, CountsTextViewLinesScrolledAwayInTheFrontWindow) {
   EXPECT_GT(far.hits[0].rect.minY(), app_->widget("scroller").maxY());
   // Behind the other window of the same application it is not listed.
   EXPECT_EQ(find("Zeytinlik", {"--no-ocr"}).status, 1);
+}
+
+TEST(FindCommandBigText, ManyHitsInAFourMegabyteTextComeQuickly) {
+  GtkApp app({"--big-text", "4"});
+  ASSERT_TRUE(app.waitUntilReady(60s));
+  FindResult first;
+  auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline &&
+         (first = find("Zambak", {"--no-ocr"})).status != 0)
+    usleep(200 * 1000);
+  ASSERT_EQ(first.status, 0) << first.output;
+  auto start = std::chrono::steady_clock::now();
+  FindResult r = find("Zambak", {"--no-ocr"});
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(r.status, 0);
+  // Every line holds the word: the lines in view are boxed precisely, the rest are counted.
+  ASSERT_GT(r.hits.size(), 20u);
+  EXPECT_TRUE(r.hits[0].precise);
+  EXPECT_NE(r.hits[0].text.find("Zambak"), std::string::npos);
+  EXPECT_LT(took, 2s);
 }
 
 // Chromium shows a page only with renderer accessibility forced on and the session's switch on.

@@ -242,15 +242,24 @@ class Fixture:
         return False
 
 
+def show_scrolled(title, width, height, content):
+    """A window at the top left with `content` in a scroll pane; prints "ready" once it shows."""
+    window = Gtk.Window(title=title)
+    window.set_default_size(width, height)
+    window.move(0, 0)
+    window.connect("destroy", Gtk.main_quit)
+    scroller = Gtk.ScrolledWindow()
+    scroller.add(content)
+    window.add(scroller)
+    window.show_all()
+    GLib.timeout_add(500, lambda: emit({"event": "ready"}) or False)
+    return window
+
+
 class Grid:
     """N labels in a scrolled grid, for walk timings."""
 
     def __init__(self, count):
-        self.main = Gtk.Window(title="Tarvolen Izgara")
-        self.main.set_default_size(1200, 900)
-        self.main.move(0, 0)
-        self.main.connect("destroy", Gtk.main_quit)
-        scroller = Gtk.ScrolledWindow()
         # Rows of at most 100 labels: GTK 3 finds a container's n-th accessible child by walking its
         # children, which makes one very wide container quadratic.
         rows = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
@@ -260,21 +269,27 @@ class Grid:
                 row = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL, spacing=4)
                 rows.pack_start(row, False, False, 0)
             row.pack_start(Gtk.Label(label=f"Öğe {i}"), False, False, 0)
-        scroller.add(rows)
-        self.main.add(scroller)
-        self.main.show_all()
-        GLib.timeout_add(500, self.report)
+        self.main = show_scrolled("Tarvolen Izgara", 1200, 900, rows)
 
-    def report(self):
-        emit({"event": "ready"})
-        return False
+
+class BigText:
+    """A text view holding about MB megabytes, the word "Zambak" on every line."""
+
+    def __init__(self, megabytes):
+        line = "Bahçede bir Zambak açtı, yanında menekşeler ve papatyalar vardı.\n"
+        view = Gtk.TextView()
+        view.get_buffer().set_text(line * (megabytes * 1024 * 1024 // len(line.encode())))
+        self.main = show_scrolled("Tarvolen Uzun Metin", 900, 700, view)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--elements", type=int, default=0)
+    parser.add_argument("--big-text", type=int, default=0, metavar="MB")
     args = parser.parse_args()
-    if args.elements:
+    if args.big_text:
+        app = BigText(args.big_text)  # noqa: F841
+    elif args.elements:
         app = Grid(args.elements)  # noqa: F841
     else:
         app = Fixture()  # noqa: F841

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "runtime/DispatchGroup.h"
 #include "runtime/MainThread.h"
@@ -30,6 +35,28 @@ TEST(ThreadRuntime, BackgroundWorkReturnsToTheRunLoop) {
   rt.runLoop()->run();
   EXPECT_EQ(done.load(), 8);
   EXPECT_TRUE(onMain);
+}
+
+TEST(ThreadRuntime, AConcurrentQueueRunsMoreBlockingTasksAtOnceThanThereAreCores) {
+  ThreadRuntime rt;
+  auto pool = rt.makeConcurrentQueue("Tarvolen.test", QualityOfService::userInitiated);
+  // Each task waits until all have started: a pool that waits for a free thread never gets there.
+  const int tasks = static_cast<int>(std::max(2u, std::thread::hardware_concurrency())) * 3;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int started = 0, finished = 0, together = 0;
+  for (int i = 0; i < tasks; ++i)
+    pool->async([&] {
+      std::unique_lock lock(mutex);
+      if (++started == tasks) changed.notify_all();
+      if (changed.wait_for(lock, std::chrono::seconds(20), [&] { return started == tasks; }))
+        ++together;
+      ++finished;
+      changed.notify_all();
+    });
+  std::unique_lock lock(mutex);
+  changed.wait(lock, [&] { return finished == tasks; });
+  EXPECT_EQ(together, tasks);
 }
 
 }  // namespace
