@@ -231,7 +231,9 @@ TEST_F(ApplicationTest, BoxesHitsOverADimmedScreenAndEscapeGivesTheScreenBack) {
   const Rect word = hits[0].rect;
   run("xdotool mousemove " + at(word));
   openAndType("m e t i n");
-  ASSERT_TRUE(eventually([&] { return outlined(word); }, 15s)) << "no outline above the first hit " << word.minX() << "," << word.minY() << " " << word.width() << "x" << word.height() << " of " << hits.size();
+  ASSERT_TRUE(eventually([&] { return outlined(word); }, 15s))
+      << "no outline above the first hit " << word.minX() << "," << word.minY() << " "
+      << word.width() << "x" << word.height() << " of " << hits.size();
   const Screenshot shot = Screenshot::take(*x_);
   // Tinted inside: yellow takes blue away; dimmed elsewhere by about a fifth.
   EXPECT_LT(shot.mean(word).b, calm_->mean(word).b - 30);
@@ -251,12 +253,13 @@ TEST_F(ApplicationTest, BoxesHitsOverADimmedScreenAndEscapeGivesTheScreenBack) {
 
 TEST_F(ApplicationTest, ReturnMovesTheOutlineToTheNextHit) {
   const auto hits = visibleMetin();
-  ASSERT_GE(hits.size(), 2u);
+  ASSERT_GE(hits.size(), 3u);
   run("xdotool mousemove 400 400");
   openAndType("m e t i n");
   ASSERT_TRUE(eventually([&] { return outlined(hits[0].rect); }, 15s));
-  run("xdotool key Return");
-  ASSERT_TRUE(eventually([&] { return outlined(hits[1].rect); }, 5s));
+  // Lines touch: the third hit's outline is the first one that cannot be the first's.
+  run("xdotool key Return Return");
+  ASSERT_TRUE(eventually([&] { return outlined(hits[2].rect); }, 5s));
   EXPECT_TRUE(eventually([&] { return !outlined(hits[0].rect); }, 5s));
 }
 
