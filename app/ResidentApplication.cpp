@@ -122,6 +122,10 @@ void ResidentApplication::shutdown() {
 }
 
 bool ResidentApplication::start() {
+  // Made before the first press: the catcher must hear of it to take the keys typed right after,
+  // and a bar made in advance takes the focus sooner.
+  FindController::shared().keyCatcher();
+  FindController::shared().panel();
   ShortcutSetting::shared().registerCurrent();
   return HotKeyCenter::shared().registrationCount() > 0;
 }

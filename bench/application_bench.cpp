@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "backends/linux/X11Connection.h"
+#include "bench/HeadlessDesktop.h"
 #include "tests/linux/TestApp.h"
 
 namespace {
@@ -183,15 +184,7 @@ BENCHMARK(BM_KeystrokeToOverlay)->Iterations(50)->UseManualTime()->Unit(benchmar
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("TARVOLEN_BENCH_DESKTOP")) {
-    setenv("TARVOLEN_BENCH_DESKTOP", "1", 1);
-    std::vector<char*> args{const_cast<char*>(TARVOLEN_DESKTOP_SH), argv[0]};
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    std::perror("application_bench: cannot start the headless desktop");
-    return 1;
-  }
+  tarvolen::enterHeadlessDesktop(argc, argv, TARVOLEN_DESKTOP_SH);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -19,6 +19,7 @@
 #include "accessibility/TextNodeCollector.h"
 #include "backends/linux/AtspiAccessibility.h"
 #include "backends/linux/AtspiLock.h"
+#include "bench/HeadlessDesktop.h"
 #include "runtime/ThreadRuntime.h"
 #include "tests/linux/TestApp.h"
 
@@ -315,15 +316,7 @@ BENCHMARK(BM_FourApplications)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!std::getenv("TARVOLEN_BENCH_DESKTOP")) {
-    setenv("TARVOLEN_BENCH_DESKTOP", "1", 1);
-    std::vector<char*> args{const_cast<char*>(TARVOLEN_DESKTOP_SH), argv[0]};
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    std::perror("linux_walk_bench: cannot start the headless desktop");
-    return 1;
-  }
+  tarvolen::enterHeadlessDesktop(argc, argv, TARVOLEN_DESKTOP_SH);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
