@@ -99,7 +99,8 @@ int runApplication(int argc, char** argv, std::ostream& err) {
   }
   resident = std::make_unique<ResidentApplication>(x);
   if (!resident->accessibilityProblem().empty())
-    err << "tarvolen: " << resident->accessibilityProblem() << "; searching the screen only\n";
+    err << "tarvolen: accessibility is unavailable (" << resident->accessibilityProblem()
+        << "); searching recognised text only\n";
   if (!resident->recognitionProblem().empty())
     err << "tarvolen: " << resident->recognitionProblem() << "\n";
   resident->start();

@@ -17,13 +17,12 @@ DesktopServices::DesktopServices(std::shared_ptr<X11Connection> x, Runtime& runt
       screens_(x_) {
   if (options.useAccessibility) {
     atspi_ = std::make_unique<AtspiAccessibility>();
-    if (atspi_->isConnected() && atspi_->isProcessTrusted(false)) {
-      textReader_ = std::make_unique<AccessibilityTextReader>(*atspi_, workspace_, runtime.clock());
+    if (atspi_->isConnected()) {
+      textReader_ = std::make_unique<AccessibilityTextReader>(*atspi_, workspace_, runtime.clock(),
+                                                              &screens_);
     } else {
+      accessibilityProblem_ = atspi_->unavailableReason();
       atspi_.reset();
-      accessibilityProblem_ =
-          "the accessibility bus does not answer (is at-spi-bus-launcher running in this "
-          "session?)";
     }
   }
   if (options.useRecognition) {

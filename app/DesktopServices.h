@@ -48,6 +48,8 @@ class DesktopServices {
   linux_backend::LinuxWorkspace& workspace() { return workspace_; }
   linux_backend::X11Screens& screens() { return screens_; }
   linux_backend::X11WindowServer& windowServer() { return windowServer_; }
+  // Null when accessibility is off or unavailable.
+  linux_backend::AtspiAccessibility* atspi() { return atspi_.get(); }
 
  private:
   std::shared_ptr<linux_backend::X11Connection> x_;

@@ -5,23 +5,15 @@
 #include <iostream>
 #include <memory>
 
-#include "accessibility/AccessibilityTextReader.h"
 #include "accessibility/EmptyWindows.h"
+#include "app/DesktopServices.h"
 #include "app/FirstScanWaiter.h"
 #include "app/HeadlessServices.h"
 #include "app/HitReport.h"
 #include "app/RecordingRuntime.h"
 #include "backends/linux/AtspiAccessibility.h"
-#include "backends/linux/LinuxSound.h"
 #include "backends/linux/LinuxWorkspace.h"
-#include "backends/linux/TesseractRecognizer.h"
 #include "backends/linux/X11Connection.h"
-#include "backends/linux/X11EventMonitors.h"
-#include "backends/linux/X11MouseEvents.h"
-#include "backends/linux/X11ScreenCapture.h"
-#include "backends/linux/X11Screens.h"
-#include "backends/linux/X11WindowServer.h"
-#include "recognition/OCRSearcher.h"
 #include "runtime/ThreadRuntime.h"
 #include "search/FindController.h"
 
@@ -98,69 +90,27 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
 
   ThreadRuntime threads;  // its main queue is served by this thread below
   RecordingRuntime runtime(threads);
-  X11WindowServer windowServer(x);
-  LinuxWorkspace workspace(x);
-  X11EventMonitors eventMonitors(runtime.mainQueue());
-  X11MouseEvents mouseEvents(x);
-  LinuxSound sound(x);
-  NoSettingsSearch settings;
-
-  X11Screens screens(x);
-  NoAccessibility noAccessibility;
-  NoAccessibilityReader noReader;
-  std::unique_ptr<AtspiAccessibility> atspi;
-  std::unique_ptr<AccessibilityTextReader> textReader;
-  Accessibility* accessibility = &noAccessibility;
-  AccessibilityReader* reader = &noReader;
-  if (options.useAccessibility) {
-    atspi = std::make_unique<AtspiAccessibility>();
-    if (atspi->isConnected()) {
-      textReader =
-          std::make_unique<AccessibilityTextReader>(*atspi, workspace, runtime.clock(), &screens);
-      accessibility = atspi.get();
-      reader = textReader.get();
-    } else if (options.useRecognition) {
-      err << "tarvolen: accessibility is unavailable (" << atspi->unavailableReason()
-          << "); searching recognised text only\n";
-      err.flush();
-    } else {
-      err << "tarvolen: accessibility is unavailable (" << atspi->unavailableReason()
+  DesktopServices desktop(x, runtime, {options.useAccessibility, options.useRecognition});
+  if (options.useAccessibility && !desktop.hasAccessibility()) {
+    if (!options.useRecognition) {
+      err << "tarvolen: accessibility is unavailable (" << desktop.accessibilityProblem()
           << ") and recognition is off: nothing to search\n";
       return kCannotSearch;
     }
+    err << "tarvolen: accessibility is unavailable (" << desktop.accessibilityProblem()
+        << "); searching recognised text only\n";
+    err.flush();
   }
-
-  X11ScreenCapture capture(x, workspace.ownProcessIdentifier());
-  NoScreenReader noScreenReader;
-  std::unique_ptr<TesseractRecognizer> recognizer;
-  std::unique_ptr<OCRSearcher> searcher;
-  ScreenReader* screenReader = &noScreenReader;
-  if (options.useRecognition) {
-    if (!capture.preflightAccess()) {
-      err << "tarvolen: this display cannot be captured (it needs 24 or 32 bits per pixel)\n";
-      return kCannotSearch;
-    }
-    recognizer = std::make_unique<TesseractRecognizer>();
-    searcher = std::make_unique<OCRSearcher>(runtime, capture, screens, *recognizer,
-                                             workspace.ownProcessIdentifier());
-    screenReader = searcher.get();
+  if (options.useRecognition && !desktop.hasRecognition()) {
+    err << "tarvolen: " << desktop.recognitionProblem() << "\n";
+    return kCannotSearch;
   }
-
-  FindController controller({
-      runtime,
-      windowServer,
-      workspace,
-      eventMonitors,
-      *accessibility,
-      mouseEvents,
-      sound,
-      *reader,
-      *screenReader,
-      settings,
-      [](FindController&) { return std::make_unique<HeadlessPanel>(); },
+  LinuxWorkspace& workspace = desktop.workspace();
+  NoSettingsSearch settings;
+  FindController controller(desktop.dependencies(
+      settings, [](FindController&) { return std::make_unique<HeadlessPanel>(); },
       std::make_unique<HeadlessOverlay>(),
-      [](KeyCatcherHandlers) { return std::make_unique<HeadlessKeyCatcher>(); },
-  });
+      [](KeyCatcherHandlers) { return std::make_unique<HeadlessKeyCatcher>(); }));
 
   DispatchQueue& main = runtime.mainQueue();
   RunLoopQueue& loop = *threads.runLoop();
@@ -180,7 +130,7 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
                      });
     for (const auto& hit : hits) out << (options.json ? formatJSON(hit) : formatPlain(hit)) << '\n';
     out.flush();
-    if (atspi) reportEmptyWindows(*atspi, controller, workspace, err);
+    if (auto* atspi = desktop.atspi()) reportEmptyWindows(*atspi, controller, workspace, err);
     status = hits.empty() ? kNoHits : kFoundHits;
     controller.close();
     FirstScanWaiter::whenQuiet(controller, runtime, [&] { loop.stop(); });
