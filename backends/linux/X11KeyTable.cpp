@@ -183,31 +183,42 @@ std::optional<X11Key> x11KeyForEvdevKeycode(std::uint8_t keycode) {
   return find([&](const X11Key& k) { return k.evdevKeycode == keycode; });
 }
 
+namespace {
+
+// Each modifier in the three encodings: key-event flags, X masks, hot-key service bits.
+struct ModifierBits {
+  std::uint64_t flag;
+  std::uint16_t x11;
+  std::uint32_t service;
+};
+constexpr ModifierBits kModifierBits[] = {
+    {kModifierShift, XCB_MOD_MASK_SHIFT, kHotKeyServiceShift},
+    {kModifierControl, XCB_MOD_MASK_CONTROL, kHotKeyServiceControl},
+    {kModifierOption, XCB_MOD_MASK_1, kHotKeyServiceOption},
+    {kModifierCommand, XCB_MOD_MASK_4, kHotKeyServiceCommand},
+};
+
+}  // namespace
+
 std::uint16_t x11ModifierMask(std::uint64_t modifierFlags) {
   std::uint16_t mask = 0;
-  if (modifierFlags & kModifierShift) mask |= XCB_MOD_MASK_SHIFT;
-  if (modifierFlags & kModifierControl) mask |= XCB_MOD_MASK_CONTROL;
-  if (modifierFlags & kModifierOption) mask |= XCB_MOD_MASK_1;
-  if (modifierFlags & kModifierCommand) mask |= XCB_MOD_MASK_4;
+  for (const auto& bits : kModifierBits)
+    if (modifierFlags & bits.flag) mask |= bits.x11;
   return mask;
 }
 
 std::uint64_t modifierFlagsForX11(std::uint16_t state) {
   std::uint64_t flags = 0;
-  if (state & XCB_MOD_MASK_SHIFT) flags |= kModifierShift;
-  if (state & XCB_MOD_MASK_CONTROL) flags |= kModifierControl;
-  if (state & XCB_MOD_MASK_1) flags |= kModifierOption;
-  if (state & XCB_MOD_MASK_4) flags |= kModifierCommand;
+  for (const auto& bits : kModifierBits)
+    if (state & bits.x11) flags |= bits.flag;
   return flags;
 }
 
 std::uint16_t x11ModifierMaskForService(std::uint32_t serviceModifiers) {
-  std::uint64_t flags = 0;
-  if (serviceModifiers & kHotKeyServiceShift) flags |= kModifierShift;
-  if (serviceModifiers & kHotKeyServiceControl) flags |= kModifierControl;
-  if (serviceModifiers & kHotKeyServiceOption) flags |= kModifierOption;
-  if (serviceModifiers & kHotKeyServiceCommand) flags |= kModifierCommand;
-  return x11ModifierMask(flags);
+  std::uint16_t mask = 0;
+  for (const auto& bits : kModifierBits)
+    if (serviceModifiers & bits.service) mask |= bits.x11;
+  return mask;
 }
 
 }  // namespace tarvolen::linux_backend
