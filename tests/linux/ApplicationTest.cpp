@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backends/linux/X11Connection.h"
+#include "tests/linux/FindRun.h"
 #include "tests/linux/TestApp.h"
 #include "tests/linux/X11TestWindow.h"
 
@@ -108,29 +109,8 @@ std::pair<std::string, int> tarvolen(const std::string& arguments) {
   return child.finish(60s);
 }
 
-struct Hit {
-  Rect rect;
-  bool offscreen = false;
-};
-
 // The accessibility hits `tarvolen find` reports for the query, in reading order.
-std::vector<Hit> findHits(const std::string& query) {
-  auto [output, status] = tarvolen("find " + query + " --json --no-ocr");
-  std::vector<Hit> hits;
-  std::size_t start = 0;
-  while (start < output.size()) {
-    std::size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    auto j = nlohmann::json::parse(output.substr(start, end - start), nullptr, false);
-    start = end + 1;
-    if (!j.is_object() || !j.contains("rect")) continue;
-    const auto& r = j.at("rect");
-    hits.push_back({Rect(r.at("x").get<double>(), r.at("y").get<double>(),
-                         r.at("width").get<double>(), r.at("height").get<double>()),
-                    j.value("offscreen", false)});
-  }
-  return hits;
-}
+std::vector<Hit> findHits(const std::string& query) { return find(query, {"--no-ocr"}).hits; }
 
 // A row of pixels just above the middle of a box, where the current hit's outline is drawn (its
 // rounded corners leave only the middle straight).
