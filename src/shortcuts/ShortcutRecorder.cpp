@@ -1,41 +1,8 @@
 #include "shortcuts/ShortcutRecorder.h"
 
-#include <unicode/ustring.h>
-#include <unicode/utypes.h>
-
-#include <vector>
+#include "shortcuts/KeyDisplay.h"
 
 namespace tarvolen {
-
-namespace {
-
-// Full Unicode upper case without locale rules, so "i" becomes "I" under every locale.
-std::string upperCased(const std::string& text) {
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t length = 0;
-  u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return text;
-  std::vector<UChar> source(static_cast<std::size_t>(length) + 1);
-  status = U_ZERO_ERROR;
-  u_strFromUTF8(source.data(), length + 1, nullptr, text.data(), static_cast<int32_t>(text.size()),
-                &status);
-  if (U_FAILURE(status)) return text;
-  std::vector<UChar> upper(static_cast<std::size_t>(length) * 3 + 1);
-  status = U_ZERO_ERROR;
-  int32_t upperLength = u_strToUpper(upper.data(), static_cast<int32_t>(upper.size()),
-                                     source.data(), length, "", &status);
-  if (U_FAILURE(status)) return text;
-  std::string out(static_cast<std::size_t>(upperLength) * 3 + 1, '\0');
-  int32_t outLength = 0;
-  status = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &outLength, upper.data(), upperLength,
-              &status);
-  if (U_FAILURE(status)) return text;
-  out.resize(static_cast<std::size_t>(outLength));
-  return out;
-}
-
-}  // namespace
 
 std::string modifierSymbols(std::uint64_t flags) {
   std::string out;
@@ -105,12 +72,8 @@ void ShortcutRecorder::handleKey(const KeyEvent& event) {
     sound_.beep();
     return;
   }
-  std::string name;
-  if (event.charactersIgnoringModifiers) name = upperCased(*event.charactersIgnoringModifiers);
-  // Appends rather than operator+: GCC 12 warns falsely (-Wrestrict) on that form at -O3.
-  if (name.empty()) name.append("#").append(std::to_string(code));
   std::string display = modifierSymbols(flags);
-  display += name;
+  display += keyDisplayName(code, event.charactersIgnoringModifiers);
   binding_.set(HotKey{code, flags, std::move(display)});
   stop();
 }
