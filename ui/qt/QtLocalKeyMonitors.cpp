@@ -32,6 +32,28 @@ std::uint32_t virtualKeyCode(int key) {
   return QtLocalKeyMonitors::kUnmappedKey;
 }
 
+// Pressing a modifier alone is no key-down in the platform vocabulary: a recorder would take
+// Control, pressed on the way to Control-Option-K, for a shortcut.
+bool isModifierKey(int key) {
+  switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::uint64_t modifierFlags(Qt::KeyboardModifiers modifiers) {
   std::uint64_t flags = 0;
   if (modifiers & Qt::ShiftModifier) flags |= kModifierShift;
@@ -83,7 +105,9 @@ bool QtLocalKeyMonitors::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress || monitors_.empty()) return false;
   auto* window = qobject_cast<QWindow*>(watched);
   if (!window) return false;
-  KeyEvent key = keyEventFrom(*static_cast<QKeyEvent*>(event));
+  auto* press = static_cast<QKeyEvent*>(event);
+  if (isModifierKey(press->key())) return false;
+  KeyEvent key = keyEventFrom(*press);
   WindowID id = window->winId();
   // A handler may remove monitors while it runs.
   auto copy = monitors_;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+#include <string>
+
+#include "platform/LocalKeyMonitors.h"
+#include "platform/Localization.h"
+#include "platform/Sound.h"
+#include "shell/LaunchAtLogin.h"
+#include "shell/Updater.h"
+#include "shortcuts/ShortcutSetting.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace tarvolen {
+
+class QtShortcutRecorderButton;
+
+// The window "Tarvolen Ayarları": the search shortcut, the login item and, where there is an update
+// mechanism, the update entries. It renders the shared services and keeps no state of its own.
+class QtSettingsWindow final : public QWidget {
+ public:
+  struct Dependencies {
+    ShortcutSetting& shortcut;
+    LaunchAtLogin& launchAtLogin;
+    Updater& updater;
+    LocalKeyMonitors& keyMonitors;
+    Sound& sound;
+    Localization& localization;
+    // Without an update mechanism the update section is left out.
+    bool showsUpdates = false;
+    std::optional<std::string> version;
+  };
+
+  explicit QtSettingsWindow(Dependencies deps, QWidget* parent = nullptr);
+
+  QtShortcutRecorderButton* recorderButton() const { return recorder_; }
+  QCheckBox* launchAtLoginSwitch() const { return launchAtLogin_; }
+  QLabel* errorLabel() const { return error_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void render();
+
+  Dependencies deps_;
+  QtShortcutRecorderButton* recorder_ = nullptr;
+  QCheckBox* launchAtLogin_ = nullptr;
+  QWidget* approvalRow_ = nullptr;
+  QLabel* error_ = nullptr;
+  QWidget* updates_ = nullptr;
+  QCheckBox* automaticChecks_ = nullptr;
+  QLabel* version_ = nullptr;
+  QPushButton* checkNow_ = nullptr;
+};
+
+}  // namespace tarvolen
