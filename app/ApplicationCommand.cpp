@@ -18,6 +18,8 @@
 #include "app/InstanceBus.h"
 #include "app/ResidentApplication.h"
 #include "backends/linux/X11Connection.h"
+#include "shortcuts/HotKeyCenter.h"
+#include "shortcuts/ShortcutSetting.h"
 
 namespace tarvolen::app {
 
@@ -77,9 +79,13 @@ int runApplication(int argc, char** argv, std::ostream& err) {
     return kCannotSearch;
   }
   std::unique_ptr<ResidentApplication> resident;
-  InstanceBus bus([&](std::optional<std::string> query) {
-    if (resident) resident->openFromCommand(query);
-  });
+  InstanceBus bus(
+      [&](std::optional<std::string> query) {
+        if (resident) resident->openFromCommand(query);
+      },
+      [&] {
+        if (resident) resident->showSettings();
+      });
   std::string busError;
   std::unique_ptr<QLockFile> lock;
   switch (bus.claim(*service, busError)) {
@@ -103,8 +109,31 @@ int runApplication(int argc, char** argv, std::ostream& err) {
         << "); searching recognised text only\n";
   if (!resident->recognitionProblem().empty())
     err << "tarvolen: " << resident->recognitionProblem() << "\n";
+  const bool ownsName = lock == nullptr;
+  // A relaunch lets the new instance take the display, and takes it back when it does not come.
+  resident->application().setHandover({[&] {
+                                         HotKeyCenter::shared().unregisterAll();
+                                         if (ownsName)
+                                           bus.release(*service);
+                                         else
+                                           lock->unlock();
+                                       },
+                                       [&] {
+                                         std::string error;
+                                         if (ownsName) {
+                                           bus.claim(*service, error);
+                                           bus.publish();
+                                         } else {
+                                           lock->tryLock(0);
+                                         }
+                                         ShortcutSetting::shared().registerCurrent();
+                                       },
+                                       [&] {
+                                         // Without the bus there is no sign to wait for.
+                                         return !ownsName || InstanceBus::ownedElsewhere(*service);
+                                       }});
   resident->start();
-  if (lock == nullptr) bus.publish();
+  if (ownsName) bus.publish();
   quitOnSignals(application);
   const int status = application.exec();
   resident->shutdown();

@@ -48,6 +48,7 @@ class DesktopServices {
   linux_backend::LinuxWorkspace& workspace() { return workspace_; }
   linux_backend::X11Screens& screens() { return screens_; }
   linux_backend::X11WindowServer& windowServer() { return windowServer_; }
+  linux_backend::LinuxSound& sound() { return sound_; }
   // Null when accessibility is off or unavailable.
   linux_backend::AtspiAccessibility* atspi() { return atspi_.get(); }
 

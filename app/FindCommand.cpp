@@ -5,7 +5,6 @@
 #include <iostream>
 #include <memory>
 
-#include "accessibility/EmptyWindows.h"
 #include "app/DesktopServices.h"
 #include "app/FirstScanWaiter.h"
 #include "app/HeadlessServices.h"
@@ -15,6 +14,7 @@
 #include "backends/linux/LinuxWorkspace.h"
 #include "backends/linux/X11Connection.h"
 #include "runtime/ThreadRuntime.h"
+#include "search/ClosedApplications.h"
 #include "search/FindController.h"
 
 namespace tarvolen::app {
@@ -30,19 +30,10 @@ constexpr double kScanDeadline = 120;
 // accessibility; one line each, with the remedy.
 void reportEmptyWindows(Accessibility& ax, FindController& controller, Workspace& workspace,
                         std::ostream& err) {
-  std::vector<ProcessID> checked;
-  for (const auto& window : controller.visibleWindows()) {
-    ProcessID pid = window.pid;
-    if (std::find(checked.begin(), checked.end(), pid) != checked.end()) continue;
-    checked.push_back(pid);
-    if (!showsOnlyEmptyWindows(ax, pid)) continue;
-    auto app = workspace.runningApplication(pid);
-    err << "tarvolen: "
-        << (app && !app->localizedName.empty() ? app->localizedName : "an application") << " (pid "
-        << pid
+  for (const auto& app : findClosedApplications(ax, workspace, controller.visibleWindows()))
+    err << "tarvolen: " << (app.name.empty() ? "an application" : app.name) << " (pid " << app.pid
         << ") lets no text of its windows be read; start it with --force-renderer-accessibility "
            "to search it (Chromium-based browsers and Electron applications)\n";
-  }
 }
 
 }  // namespace

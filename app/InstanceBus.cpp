@@ -42,8 +42,9 @@ bool InstanceBus::sessionBusAvailable() {
   return true;
 }
 
-InstanceBus::InstanceBus(std::function<void(std::optional<std::string>)> open)
-    : open_(std::move(open)) {}
+InstanceBus::InstanceBus(std::function<void(std::optional<std::string>)> open,
+                         std::function<void()> showSettings)
+    : open_(std::move(open)), showSettings_(std::move(showSettings)) {}
 
 InstanceBus::Claim InstanceBus::claim(const std::string& service, std::string& error) {
   if (!sessionBusAvailable()) {
@@ -71,9 +72,31 @@ bool InstanceBus::publish() {
                                                       QDBusConnection::ExportScriptableSlots);
 }
 
+void InstanceBus::release(const std::string& service) {
+  QDBusConnection::sessionBus().unregisterObject(kObjectPath);
+  QDBusConnection::sessionBus().interface()->unregisterService(QString::fromStdString(service));
+}
+
+bool InstanceBus::ownedElsewhere(const std::string& service) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  auto owner = bus.interface()->serviceOwner(QString::fromStdString(service));
+  return owner.isValid() && !owner.value().isEmpty() && owner.value() != bus.baseService();
+}
+
 InstanceBus::Request InstanceBus::requestOpen(const std::string& service,
                                               const std::optional<std::string>& query,
                                               std::string& error) {
+  return request(service, "Open", {QString::fromStdString(query.value_or(std::string()))}, error);
+}
+
+InstanceBus::Request InstanceBus::requestShowSettings(const std::string& service,
+                                                      std::string& error) {
+  return request(service, "ShowSettings", {}, error);
+}
+
+InstanceBus::Request InstanceBus::request(const std::string& service, const char* method,
+                                          const QVariantList& args, std::string& error) {
   if (!sessionBusAvailable()) {
     error = "there is no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
     return Request::notRunning;
@@ -84,8 +107,8 @@ InstanceBus::Request InstanceBus::requestOpen(const std::string& service,
     return Request::failed;
   }
   auto call = QDBusMessage::createMethodCall(QString::fromStdString(service), kObjectPath,
-                                             kInterface, "Open");
-  call << QString::fromStdString(query.value_or(std::string()));
+                                             kInterface, method);
+  call.setArguments(args);
   // No auto-start: the name is ours, not an activatable service.
   call.setAutoStartService(false);
   QDBusMessage reply = bus.call(call, QDBus::Block, kRequestTimeoutMs);
@@ -111,6 +134,10 @@ void InstanceBus::Open(const QString& query) {
     open_(std::nullopt);
   else
     open_(query.toStdString());
+}
+
+void InstanceBus::ShowSettings() {
+  if (showSettings_) showSettings_();
 }
 
 }  // namespace tarvolen::app

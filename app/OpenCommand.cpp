@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
 
 #include "app/FindCommand.h"
@@ -9,7 +10,12 @@
 
 namespace tarvolen::app {
 
-int runOpen(int argc, char** argv, const std::optional<std::string>& query, std::ostream& err) {
+namespace {
+
+using Ask = std::function<InstanceBus::Request(const std::string& service, std::string& error)>;
+
+// One request to the instance running on this display.
+int askRunningInstance(int argc, char** argv, const Ask& ask, std::ostream& err) {
   const char* display = std::getenv("DISPLAY");
   auto service = InstanceBus::serviceName(display ? display : "");
   if (!service) {
@@ -18,7 +24,7 @@ int runOpen(int argc, char** argv, const std::optional<std::string>& query, std:
   }
   QCoreApplication application(argc, argv);
   std::string error;
-  switch (InstanceBus::requestOpen(*service, query, error)) {
+  switch (ask(*service, error)) {
     case InstanceBus::Request::delivered:
       return 0;
     case InstanceBus::Request::notRunning:
@@ -29,6 +35,21 @@ int runOpen(int argc, char** argv, const std::optional<std::string>& query, std:
   }
   err << "tarvolen: the running instance did not answer: " << error << "\n";
   return kCannotSearch;
+}
+
+}  // namespace
+
+int runOpen(int argc, char** argv, const std::optional<std::string>& query, std::ostream& err) {
+  return askRunningInstance(
+      argc, argv,
+      [&query](const std::string& service, std::string& error) {
+        return InstanceBus::requestOpen(service, query, error);
+      },
+      err);
+}
+
+int runShowSettings(int argc, char** argv, std::ostream& err) {
+  return askRunningInstance(argc, argv, &InstanceBus::requestShowSettings, err);
 }
 
 }  // namespace tarvolen::app

@@ -10,5 +10,7 @@ namespace tarvolen::app {
 // query typed in when given. 0 when it was asked, 2 with a message when none runs or it did not
 // answer.
 int runOpen(int argc, char** argv, const std::optional<std::string>& query, std::ostream& err);
+// `tarvolen settings`: asks it to show its settings window; the same statuses.
+int runShowSettings(int argc, char** argv, std::ostream& err);
 
 }  // namespace tarvolen::app

@@ -4,13 +4,22 @@
 #include <iostream>
 
 #include "app/HeadlessServices.h"
+#include "backends/linux/JsonDefaults.h"
+#include "backends/linux/LinuxPermissions.h"
 #include "backends/linux/X11HotKeyService.h"
 #include "backends/linux/X11KeyCatcher.h"
 #include "backends/linux/X11KeyboardWatchdog.h"
+#include "backends/linux/XdgLoginItems.h"
+#include "platform/Updates.h"
+#include "search/ClosedApplications.h"
+#include "shell/LaunchAtLogin.h"
+#include "shell/Onboarding.h"
 #include "shell/SearchSession.h"
+#include "shell/Updater.h"
 #include "shortcuts/HotKeyCenter.h"
 #include "shortcuts/ShortcutSetting.h"
 #include "ui/qt/QtFindPanel.h"
+#include "ui/qt/QtLocalKeyMonitors.h"
 #include "ui/qt/QtMainQueue.h"
 #include "ui/qt/QtOverlayWindows.h"
 #include "ui/qt/X11NativeEventFilter.h"
@@ -22,23 +31,6 @@ namespace {
 class StderrLog final : public SystemLog {
  public:
   void write(const std::string& line) override { std::cerr << line << '\n'; }
-};
-
-// The stored settings file comes with the settings window; until then the shortcut is the default.
-class MemoryDefaults final : public Defaults {
- public:
-  std::optional<DefaultsValue> object(const std::string& key) override {
-    auto found = values_.find(key);
-    if (found == values_.end()) return std::nullopt;
-    return found->second;
-  }
-  void set(const std::string& key, DefaultsValue value) override {
-    values_[key] = std::move(value);
-  }
-  void remove(const std::string& key) override { values_.erase(key); }
-
- private:
-  std::map<std::string, DefaultsValue> values_;
 };
 
 // The overlay's windows come up above everything; the find bar goes back on top of them.
@@ -72,7 +64,15 @@ struct ResidentApplication::Platform {
   ~Platform() { QCoreApplication::instance()->removeNativeEventFilter(&events); }
 
   StderrLog log;
-  MemoryDefaults defaults;
+  linux_backend::JsonDefaults defaults{linux_backend::JsonDefaults::defaultFile(), std::cerr};
+  // Installed by the system's package manager: nothing to update from here.
+  NoUpdates updates;
+  Untranslated localization;
+  QtLocalKeyMonitors localKeyMonitors;
+  std::unique_ptr<linux_backend::XdgLoginItems> loginItems;
+  std::unique_ptr<linux_backend::LinuxPermissions> permissions;
+  ControllerSearchSession<FindController> search{
+      []() -> FindController& { return FindController::shared(); }};
   NoSettingsSearch settings;
   // Keys come through Qt's own connection: grabs and Qt's focus and windows share one stream.
   linux_backend::X11HotKeyService hotKeys;
@@ -83,7 +83,8 @@ struct ResidentApplication::Platform {
 
 ResidentApplication::ResidentApplication(std::shared_ptr<linux_backend::X11Connection> x)
     : platform_(std::make_unique<Platform>(qtConnection())),
-      runtime_(std::make_shared<QtMainQueue>()) {
+      runtime_(std::make_shared<QtMainQueue>()),
+      application_(std::cerr) {
   desktop_ = std::make_unique<DesktopServices>(std::move(x), runtime_, DesktopServices::Options{});
   Platform& platform = *platform_;
   Screens& screens = desktop_->screens();
@@ -105,12 +106,53 @@ ResidentApplication::ResidentApplication(std::shared_ptr<linux_backend::X11Conne
   // A stuck main thread must not leave the desktop's keyboard frozen at a shortcut press.
   platform.watchdog =
       std::make_unique<linux_backend::X11KeyboardWatchdog>(qtConnection(), runtime_);
+
+  DesktopServices& desktop = *desktop_;
+  platform.loginItems = std::make_unique<linux_backend::XdgLoginItems>(
+      linux_backend::XdgLoginItems::defaultEntry(), linux_backend::XdgLoginItems::ownExecutable(),
+      [&desktop](const std::filesystem::path& folder) {
+        desktop.workspace().openURL("file://" + folder.string());
+      });
+  platform.permissions = std::make_unique<linux_backend::LinuxPermissions>(
+      true, [&desktop]() -> std::vector<ClosedApplication> {
+        auto* ax = desktop.atspi();
+        if (!ax) return {};
+        return findClosedApplications(
+            *ax, desktop.workspace(),
+            listVisibleWindows(desktop.windowServer(), desktop.workspace().ownProcessIdentifier()));
+      });
+
   HotKeyCenter::configureShared(platform.hotKeys, main, platform.log);
-  ShortcutSetting::configureShared(platform.defaults, HotKeyCenter::shared(), [] {
-    ControllerSearchSession<FindController> session(
-        []() -> FindController& { return FindController::shared(); });
-    toggleSearch(session);
-  });
+  ShortcutSetting::configureShared(platform.defaults, HotKeyCenter::shared(),
+                                   [&platform] { toggleSearch(platform.search); });
+  LaunchAtLogin::configureShared(*platform.loginItems, platform.localization);
+  Updater::configureShared(platform.updates, main);
+  Onboarding::configureShared(platform.defaults, *platform.permissions, desktop.workspace(),
+                              application_);
+  delegate_ = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
+      main, platform.defaults, *platform.permissions, desktop.workspace(), application_,
+      []() -> ShortcutSetting& { return ShortcutSetting::shared(); },
+      []() -> Updater& { return Updater::shared(); }, platform.settings});
+  createWindows();
+}
+
+void ResidentApplication::createWindows() {
+  // The status-area menu and the settings and first-run windows are made here from `shell()`, and
+  // registered with `application_` under kSettingsWindowID and kOnboardingWindowID.
+}
+
+ResidentApplication::Shell ResidentApplication::shell() {
+  Platform& platform = *platform_;
+  return Shell{runtime_,
+               platform.defaults,
+               *platform.permissions,
+               desktop_->workspace(),
+               application_,
+               *delegate_,
+               platform.search,
+               platform.localization,
+               platform.localKeyMonitors,
+               desktop_->sound()};
 }
 
 ResidentApplication::~ResidentApplication() = default;
@@ -126,8 +168,15 @@ bool ResidentApplication::start() {
   // and a bar made in advance takes the focus sooner.
   FindController::shared().keyCatcher();
   FindController::shared().panel();
-  ShortcutSetting::shared().registerCurrent();
+  delegate_->applicationDidFinishLaunching();
+  if (needsOnboarding(platform_->defaults, *platform_->permissions))
+    application_.openWindow(kOnboardingWindowID);
   return HotKeyCenter::shared().registrationCount() > 0;
+}
+
+void ResidentApplication::showSettings() {
+  application_.openWindow(kSettingsWindowID);
+  application_.activate();
 }
 
 void ResidentApplication::openFromCommand(const std::optional<std::string>& query) {

@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tarvolen\n"
     "       tarvolen open [QUERY]\n"
+    "       tarvolen settings\n"
     "       tarvolen find QUERY [--json] [--no-ocr] [--no-accessibility] [--timing]\n"
     "\n"
     "  (no command)        run Tarvolen on this X11 display: Control-Option-F (Control-Alt-F)\n"
@@ -20,6 +21,7 @@ constexpr const char* kUsage =
     "  open [QUERY]        open the find bar of the running instance, with QUERY typed in\n"
     "                      (bind this to a key in desktops that keep global shortcuts to\n"
     "                      themselves)\n"
+    "  settings            show the settings window of the running instance\n"
     "  find QUERY          search every visible window for QUERY once and print the hits in\n"
     "                      reading order: index, source, precise or approximate, on- or "
     "off-screen,\n"
@@ -50,6 +52,10 @@ int main(int argc, char** argv) {
     // Qt sees only the program name: the query is not one of its options.
     int qtArgc = 1;
     return tarvolen::app::runOpen(qtArgc, argv, query, std::cerr);
+  }
+  if (arguments[0] == "settings" && arguments.size() == 1) {
+    int qtArgc = 1;
+    return tarvolen::app::runShowSettings(qtArgc, argv, std::cerr);
   }
   if (arguments[0] != "find") {
     std::cerr << "tarvolen: unknown command " << arguments[0] << "\n" << kUsage;

@@ -29,6 +29,8 @@ class FakeHotKeyService final : public HotKeyService {
                               EventHotKeyID id) override {
     calls.push_back({keyCode, serviceModifiers, id});
     if (refusalStatus) return {*refusalStatus, std::nullopt};
+    for (const auto& [code, modifiers] : heldElsewhere)
+      if (code == keyCode && modifiers == serviceModifiers) return {-9878, std::nullopt};
     if (withoutHandle) return {0, std::nullopt};
     Handle handle = nextHandle_++;
     active[handle] = {keyCode, serviceModifiers, id};
@@ -55,6 +57,8 @@ class FakeHotKeyService final : public HotKeyService {
   }
 
   std::optional<std::int32_t> refusalStatus;
+  // Combinations (key code, service modifiers) another client holds.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> heldElsewhere;
   bool withoutHandle = false;
   int installCount = 0;
   std::vector<Call> calls;

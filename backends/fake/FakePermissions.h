@@ -23,6 +23,13 @@ class FakePermissions final : public Permissions {
     return screenCaptureRequestAnswer;
   }
 
+  std::vector<ClosedApplication> closedApplications() override {
+    ++closedApplicationChecks;
+    return closed;
+  }
+
+  std::vector<ClosedApplication> closed;
+  int closedApplicationChecks = 0;
   bool accessibility = false;
   bool screenCapture = false;
   bool screenCaptureRequestAnswer = false;

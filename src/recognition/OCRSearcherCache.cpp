@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "runtime/SharedInstance.h"
+
 namespace tarvolen {
 
 OCRSearcherCache& OCRSearcherCache::shared() {
-  // Never destroyed: scans may still be running while the process exits.
-  static auto* cache = new OCRSearcherCache;
-  return *cache;
+  return SharedInstance<OCRSearcherCache>::get([] { return new OCRSearcherCache; });
 }
 
 std::optional<OCRSearcherCache::Cached> OCRSearcherCache::lookup(DisplayID display) const {

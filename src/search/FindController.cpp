@@ -9,15 +9,12 @@
 #include <utility>
 
 #include "runtime/MainThread.h"
+#include "runtime/SharedInstance.h"
 #include "text/CharacterScanner.h"
 
 namespace tarvolen {
 
 namespace {
-
-std::once_flag sharedOnce;
-// Never destroyed: the controller lives until the process ends.
-std::atomic<FindController*> sharedInstance{nullptr};
 
 bool isControl(char32_t c) {
   auto type = u_charType(static_cast<UChar32>(c));
@@ -71,25 +68,13 @@ FindController::~FindController() {
   if (scrollMonitor_) eventMonitors_.removeMonitor(*scrollMonitor_);
 }
 
-FindController& FindController::shared() {
-  FindController* instance = sharedInstance.load();
-  if (!instance) {
-    std::fprintf(stderr, "Tarvolen: FindController::shared() used before configureShared()\n");
-    std::abort();
-  }
-  return *instance;
-}
+FindController& FindController::shared() { return SharedInstance<FindController>::get(); }
 
 void FindController::configureShared(Dependencies deps) {
-  bool configured = false;
-  std::call_once(sharedOnce, [&] {
-    sharedInstance.store(new FindController(std::move(deps)));
-    configured = true;
-  });
-  if (!configured) {
-    std::fprintf(stderr, "Tarvolen: FindController::configureShared() called twice\n");
-    std::abort();
-  }
+  // The recipe must be copyable; the dependencies hold move-only parts.
+  auto held = std::make_shared<Dependencies>(std::move(deps));
+  SharedInstance<FindController>::configure(
+      [held] { return new FindController(std::move(*held)); });
 }
 
 FindPanelControl& FindController::panel() {

@@ -108,8 +108,7 @@ class FindController final : public ObservableObject {
   explicit FindController(Dependencies deps);
   ~FindController() override;
 
-  // The process-wide controller. configureShared must have been called once before; without it the
-  // process stops.
+  // The process-wide controller, made on first use (see SharedInstance).
   static FindController& shared();
   static void configureShared(Dependencies deps);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "runtime/SharedInstance.h"
 #include "settingsindex/CharacterClass.h"
 #include "settingsindex/Placeholders.h"
 #include "settingsindex/SettingsExtensions.h"
@@ -43,9 +44,6 @@ class ItemBuilder final : public SettingsStringSink {
   std::unordered_set<std::string> seen_;
 };
 
-std::mutex sharedLock;
-SettingsIndex* sharedIndex = nullptr;
-
 }  // namespace
 
 SettingsIndex::SettingsIndex(Runtime& runtime, std::filesystem::path extensionsDirectory,
@@ -55,21 +53,14 @@ SettingsIndex::SettingsIndex(Runtime& runtime, std::filesystem::path extensionsD
 SettingsIndex& SettingsIndex::configureShared(Runtime& runtime,
                                               std::filesystem::path extensionsDirectory,
                                               PreferredLanguages& languages) {
-  std::lock_guard guard(sharedLock);
-  // Kept until the process ends, like every service object.
-  if (sharedIndex == nullptr)
-    sharedIndex = new SettingsIndex(runtime, std::move(extensionsDirectory), languages);
-  return *sharedIndex;
+  SharedInstance<SettingsIndex>::configure(
+      [&runtime, directory = std::move(extensionsDirectory), &languages] {
+        return new SettingsIndex(runtime, directory, languages);
+      });
+  return shared();
 }
 
-SettingsIndex& SettingsIndex::shared() {
-  std::lock_guard guard(sharedLock);
-  if (sharedIndex == nullptr) {
-    std::fprintf(stderr, "SettingsIndex::shared used before configureShared\n");
-    std::abort();
-  }
-  return *sharedIndex;
-}
+SettingsIndex& SettingsIndex::shared() { return SharedInstance<SettingsIndex>::get(); }
 
 void SettingsIndex::warmUp() {
   {

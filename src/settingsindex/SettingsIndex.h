@@ -28,8 +28,7 @@ class SettingsIndex final : public SettingsSearch {
   SettingsIndex(Runtime& runtime, std::filesystem::path extensionsDirectory,
                 PreferredLanguages& languages);
 
-  // The process-wide index. The application configures it once at launch; later calls return the
-  // first one. Using it unconfigured is a programming error that stops the process.
+  // The process-wide index, configured once at launch and made at once (see SharedInstance).
   static SettingsIndex& configureShared(Runtime& runtime, std::filesystem::path extensionsDirectory,
                                         PreferredLanguages& languages);
   static SettingsIndex& shared();

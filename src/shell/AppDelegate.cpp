@@ -22,7 +22,12 @@ void AppDelegate::relaunch() {
   DispatchQueue* queue = &deps_.mainQueue;
   ApplicationControl* application = &deps_.application;
   deps_.application.openNewInstance(
-      [queue, application] { queue->async([application] { application->terminate(); }); });
+      [queue, application, error = relaunchError_](std::optional<std::string> failure) {
+        queue->async([application, error, failure = std::move(failure)] {
+          *error = failure;
+          if (!failure) application->terminate();
+        });
+      });
 }
 
 }  // namespace tarvolen

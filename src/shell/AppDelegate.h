@@ -1,6 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/Defaults.h"
 #include "platform/Permissions.h"
@@ -42,11 +45,17 @@ class AppDelegate {
   void applicationDidFinishLaunching();
   // Prompts for Accessibility trust; opens the privacy pane when still untrusted.
   void requestAccessibilityPermission();
-  // Starts a fresh instance, then quits this one.
+  // Starts a fresh instance, then quits this one; when it does not start, this one keeps running
+  // and `relaunchError` says why.
   void relaunch();
+  // The reason the last relaunch failed (main thread; the first-run window reads it as it polls).
+  std::optional<std::string> relaunchError() const { return *relaunchError_; }
 
  private:
   Dependencies deps_;
+  // Shared with a pending relaunch's completion.
+  std::shared_ptr<std::optional<std::string>> relaunchError_ =
+      std::make_shared<std::optional<std::string>>();
 };
 
 }  // namespace tarvolen

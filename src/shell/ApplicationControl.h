@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tarvolen {
@@ -18,9 +19,10 @@ class ApplicationControl {
   virtual void terminate() = 0;
   virtual void openWindow(const std::string& id) = 0;
   virtual void dismissWindow(const std::string& id) = 0;
-  // Starts a fresh instance of this application; `completion` runs on any thread afterwards,
-  // whether or not the instance started.
-  virtual void openNewInstance(std::function<void()> completion) = 0;
+  // Starts a fresh instance of this application; `completion` runs on any thread afterwards, with
+  // nothing when the instance started and the reason when it did not.
+  virtual void openNewInstance(
+      std::function<void(std::optional<std::string> error)> completion) = 0;
 };
 
 }  // namespace tarvolen

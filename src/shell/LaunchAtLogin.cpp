@@ -1,16 +1,8 @@
 #include "shell/LaunchAtLogin.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
+#include "runtime/SharedInstance.h"
 
 namespace tarvolen {
-
-namespace {
-std::once_flag sharedOnce;
-LoginItems* sharedLoginItems = nullptr;
-Localization* sharedLocalization = nullptr;
-}  // namespace
 
 LaunchAtLogin::LaunchAtLogin(LoginItems& loginItems, Localization& localization)
     : loginItems_(loginItems), localization_(localization) {
@@ -18,21 +10,11 @@ LaunchAtLogin::LaunchAtLogin(LoginItems& loginItems, Localization& localization)
 }
 
 void LaunchAtLogin::configureShared(LoginItems& loginItems, Localization& localization) {
-  sharedLoginItems = &loginItems;
-  sharedLocalization = &localization;
+  SharedInstance<LaunchAtLogin>::configure(
+      [&loginItems, &localization] { return new LaunchAtLogin(loginItems, localization); });
 }
 
-LaunchAtLogin& LaunchAtLogin::shared() {
-  static LaunchAtLogin* instance = nullptr;
-  std::call_once(sharedOnce, [] {
-    if (!sharedLoginItems) {
-      std::fprintf(stderr, "Tarvolen: LaunchAtLogin::shared() used before configureShared()\n");
-      std::abort();
-    }
-    instance = new LaunchAtLogin(*sharedLoginItems, *sharedLocalization);
-  });
-  return *instance;
-}
+LaunchAtLogin& LaunchAtLogin::shared() { return SharedInstance<LaunchAtLogin>::get(); }
 
 void LaunchAtLogin::refresh() {
   auto status = loginItems_.status();

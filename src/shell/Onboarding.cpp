@@ -1,18 +1,8 @@
 #include "shell/Onboarding.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
+#include "runtime/SharedInstance.h"
 
 namespace tarvolen {
-
-namespace {
-std::once_flag sharedOnce;
-Defaults* sharedDefaults = nullptr;
-Permissions* sharedPermissions = nullptr;
-Workspace* sharedWorkspace = nullptr;
-ApplicationControl* sharedApplication = nullptr;
-}  // namespace
 
 bool needsOnboarding(Defaults& defaults, Permissions& permissions) {
   return !defaults.boolForKey(kOnboardingCompletedKey) || !permissions.isAccessibilityTrusted() ||
@@ -28,24 +18,12 @@ Onboarding::Onboarding(Defaults& defaults, Permissions& permissions, Workspace& 
 
 void Onboarding::configureShared(Defaults& defaults, Permissions& permissions, Workspace& workspace,
                                  ApplicationControl& application) {
-  sharedDefaults = &defaults;
-  sharedPermissions = &permissions;
-  sharedWorkspace = &workspace;
-  sharedApplication = &application;
+  SharedInstance<Onboarding>::configure([&defaults, &permissions, &workspace, &application] {
+    return new Onboarding(defaults, permissions, workspace, application);
+  });
 }
 
-Onboarding& Onboarding::shared() {
-  static Onboarding* instance = nullptr;
-  std::call_once(sharedOnce, [] {
-    if (!sharedDefaults) {
-      std::fprintf(stderr, "Tarvolen: Onboarding::shared() used before configureShared()\n");
-      std::abort();
-    }
-    instance =
-        new Onboarding(*sharedDefaults, *sharedPermissions, *sharedWorkspace, *sharedApplication);
-  });
-  return *instance;
-}
+Onboarding& Onboarding::shared() { return SharedInstance<Onboarding>::get(); }
 
 void Onboarding::requestScreenRecording() {
   screenRecordingRequested_ = true;

@@ -11,6 +11,7 @@ PermissionState::PermissionState(Runtime& runtime, Permissions& permissions,
       onboarding_(onboarding),
       accessibility_(*this, permissions.isAccessibilityTrusted()),
       screenRecording_(*this, permissions.preflightScreenCapture()),
+      closedApplications_(*this, permissions.closedApplications()),
       timer_(std::make_shared<PermissionState*>(this)) {
   nextTick_ = runtime_.now();
   scheduleTick();
@@ -22,6 +23,9 @@ void PermissionState::poll() {
   accessibility_.set(permissions_.isAccessibilityTrusted());
   screenRecording_.set(permissions_.preflightScreenCapture());
   screenRecordingNeedsRelaunch_.set(onboarding_.screenRecordingRequested() && !screenRecording_());
+  // Unlike the flags, the list is assigned only when it changes: it is rare and long to redraw.
+  if (auto closed = permissions_.closedApplications(); closed != closedApplications_())
+    closedApplications_.set(std::move(closed));
 }
 
 void PermissionState::stopPolling() {

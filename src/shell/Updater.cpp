@@ -1,16 +1,8 @@
 #include "shell/Updater.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
+#include "runtime/SharedInstance.h"
 
 namespace tarvolen {
-
-namespace {
-std::once_flag sharedOnce;
-Updates* sharedUpdates = nullptr;
-DispatchQueue* sharedQueue = nullptr;
-}  // namespace
 
 Updater::Updater(Updates& updates, DispatchQueue& mainQueue) : updates_(updates) {
   updates_.start();
@@ -30,21 +22,11 @@ Updater::~Updater() {
 }
 
 void Updater::configureShared(Updates& updates, DispatchQueue& mainQueue) {
-  sharedUpdates = &updates;
-  sharedQueue = &mainQueue;
+  SharedInstance<Updater>::configure(
+      [&updates, &mainQueue] { return new Updater(updates, mainQueue); });
 }
 
-Updater& Updater::shared() {
-  static Updater* instance = nullptr;
-  std::call_once(sharedOnce, [] {
-    if (!sharedUpdates) {
-      std::fprintf(stderr, "Tarvolen: Updater::shared() used before configureShared()\n");
-      std::abort();
-    }
-    instance = new Updater(*sharedUpdates, *sharedQueue);
-  });
-  return *instance;
-}
+Updater& Updater::shared() { return SharedInstance<Updater>::get(); }
 
 void Updater::setAutomaticallyChecks(bool value) {
   automaticallyChecks_.set(value);

@@ -15,6 +15,12 @@ struct HotKey {
   bool operator==(const HotKey&) const = default;
 };
 
+// Control, Option or Command: what makes a combination a shortcut rather than typing.
+inline constexpr std::uint64_t kShortcutCommandKeysMask = 0x1C0000;
+inline bool holdsCommandKey(const HotKey& hotKey) {
+  return (hotKey.modifiers & kShortcutCommandKeysMask) != 0;
+}
+
 // The JSON object {"keyCode", "modifiers", "display"}.
 std::string encodeHotKey(const HotKey& hotKey);
 // Nothing unless the text is an object with all three members of the right types.

@@ -5,13 +5,9 @@
 #include <mutex>
 
 #include "runtime/MainThread.h"
+#include "runtime/SharedInstance.h"
 
 namespace tarvolen {
-
-namespace {
-std::once_flag sharedOnce;
-HotKeyCenter* sharedCenter = nullptr;
-}  // namespace
 
 HotKeyCenter::HotKeyCenter(HotKeyService& service, DispatchQueue& mainQueue, SystemLog& log)
     : service_(service), mainQueue_(mainQueue), log_(log) {}
@@ -20,16 +16,11 @@ HotKeyCenter::~HotKeyCenter() { *self_ = nullptr; }
 
 void HotKeyCenter::configureShared(HotKeyService& service, DispatchQueue& mainQueue,
                                    SystemLog& log) {
-  std::call_once(sharedOnce, [&] { sharedCenter = new HotKeyCenter(service, mainQueue, log); });
+  SharedInstance<HotKeyCenter>::configure(
+      [&service, &mainQueue, &log] { return new HotKeyCenter(service, mainQueue, log); });
 }
 
-HotKeyCenter& HotKeyCenter::shared() {
-  if (!sharedCenter) {
-    std::fprintf(stderr, "Tarvolen: HotKeyCenter::shared() used before configureShared()\n");
-    std::abort();
-  }
-  return *sharedCenter;
-}
+HotKeyCenter& HotKeyCenter::shared() { return SharedInstance<HotKeyCenter>::get(); }
 
 bool HotKeyCenter::registerHotKey(const HotKey& hotKey, std::function<void()> handler) {
   MainThread::check("HotKeyCenter::registerHotKey");

@@ -25,7 +25,7 @@ class HotKeyCenter {
   HotKeyCenter(const HotKeyCenter&) = delete;
   HotKeyCenter& operator=(const HotKeyCenter&) = delete;
 
-  // The application calls this once at start, before the first `shared()`.
+  // Once, before the first `shared()` (see SharedInstance).
   static void configureShared(HotKeyService& service, DispatchQueue& mainQueue, SystemLog& log);
   static HotKeyCenter& shared();
 

@@ -22,7 +22,7 @@ std::string modifierSymbols(std::uint64_t modifierFlags);
 class ShortcutRecorder {
  public:
   static constexpr std::uint64_t kModifierMask = 0x1E0000;
-  static constexpr std::uint64_t kCommandKeysMask = 0x1C0000;  // Control, Option, Command
+  static constexpr std::uint64_t kCommandKeysMask = kShortcutCommandKeysMask;
   static constexpr double kMinimumLabelWidth = 96;
 
   enum class Style { primary, secondary };

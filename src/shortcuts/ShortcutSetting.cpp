@@ -5,18 +5,21 @@
 #include <mutex>
 #include <string>
 
+#include "runtime/SharedInstance.h"
+
 namespace tarvolen {
 
 namespace {
-std::once_flag sharedOnce;
-ShortcutSetting* sharedSetting = nullptr;
 
 std::optional<HotKey> loadStored(Defaults& defaults) {
   auto value = defaults.object(ShortcutSetting::kDefaultsKey);
   if (!value) return std::nullopt;
   const auto* data = std::get_if<DefaultsData>(&*value);
   if (!data) return std::nullopt;
-  return decodeHotKey(std::string(data->begin(), data->end()));
+  auto hotKey = decodeHotKey(std::string(data->begin(), data->end()));
+  // A hand-edited bare letter would otherwise be taken from every application.
+  if (!hotKey || !holdsCommandKey(*hotKey)) return std::nullopt;
+  return hotKey;
 }
 }  // namespace
 
@@ -28,27 +31,41 @@ ShortcutSetting::ShortcutSetting(Defaults& defaults, HotKeyCenter& center,
 
 void ShortcutSetting::configureShared(Defaults& defaults, HotKeyCenter& center,
                                       std::function<void()> action) {
-  std::call_once(sharedOnce,
-                 [&] { sharedSetting = new ShortcutSetting(defaults, center, std::move(action)); });
+  SharedInstance<ShortcutSetting>::configure([&defaults, &center, action = std::move(action)] {
+    return new ShortcutSetting(defaults, center, action);
+  });
 }
 
-ShortcutSetting& ShortcutSetting::shared() {
-  if (!sharedSetting) {
-    std::fprintf(stderr, "Tarvolen: ShortcutSetting::shared() used before configureShared()\n");
-    std::abort();
-  }
-  return *sharedSetting;
+ShortcutSetting& ShortcutSetting::shared() { return SharedInstance<ShortcutSetting>::get(); }
+
+namespace {
+void store(Defaults& defaults, const HotKey& hotKey) {
+  std::string json = encodeHotKey(hotKey);
+  defaults.set(ShortcutSetting::kDefaultsKey, DefaultsData(json.begin(), json.end()));
 }
+}  // namespace
 
 void ShortcutSetting::save() {
-  std::string json = encodeHotKey(hotKey());
-  defaults_.set(kDefaultsKey, DefaultsData(json.begin(), json.end()));
+  store(defaults_, hotKey());
   registerCurrent();
 }
 
 void ShortcutSetting::registerCurrent() {
   center_.unregisterAll();
-  if (!isRecording) center_.registerHotKey(hotKey(), action_);
+  if (isRecording) return;
+  const HotKey wanted = hotKey();
+  if (center_.registerHotKey(wanted, action_)) {
+    working_ = wanted;
+    if (refusedHotKey()) refusedHotKey.set(std::nullopt);
+    return;
+  }
+  refusedHotKey.set(wanted);
+  if (!working_ || *working_ == wanted) return;
+  // Keep the shortcut the user had rather than leave none that works.
+  if (center_.registerHotKey(*working_, action_)) {
+    hotKey.set(*working_);
+    store(defaults_, *working_);
+  }
 }
 
 HotKeyBinding ShortcutSetting::binding() {

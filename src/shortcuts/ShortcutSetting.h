@@ -31,12 +31,16 @@ class ShortcutSetting final : public ObservableObject {
   static ShortcutSetting& shared();
 
   Published<HotKey> hotKey{*this, defaultHotKey()};
+  // The last combination the system would not register (another client holds it), until one is
+  // registered. After a refusal `hotKey` is back at the shortcut that works, when there is one.
+  Published<std::optional<HotKey>> refusedHotKey{*this, std::nullopt};
   // Plain, not observed: suppresses registration while the recorder runs.
   bool isRecording = false;
 
   // Stores the shortcut, then registers it again.
   void save();
-  // Replaces every registration by the current shortcut, unless recording. No defaults are written.
+  // Replaces every registration by the current shortcut, unless recording. A refused combination
+  // gives way to the last one that registered, which is registered and stored again.
   void registerCurrent();
   // The hosts' binding: a combination is assigned and saved; an empty value changes nothing.
   HotKeyBinding binding();
@@ -45,6 +49,7 @@ class ShortcutSetting final : public ObservableObject {
   Defaults& defaults_;
   HotKeyCenter& center_;
   std::function<void()> action_;
+  std::optional<HotKey> working_;
 };
 
 }  // namespace tarvolen

@@ -195,8 +195,8 @@ TEST(SettingsIndexShared, ConfiguredOnceAndRequiredBeforeUse) {
   static fake::ManualRuntime runtime;
   static fake::FakePreferredLanguages languages{{"tr-TR"}};
   auto& first = SettingsIndex::configureShared(runtime, "/nonexistent", languages);
-  EXPECT_EQ(&SettingsIndex::configureShared(runtime, "/elsewhere", languages), &first);
   EXPECT_EQ(&SettingsIndex::shared(), &first);
+  EXPECT_DEATH(SettingsIndex::configureShared(runtime, "/elsewhere", languages), "twice");
 }
 
 }  // namespace

@@ -119,10 +119,25 @@ TEST_F(AppDelegateTest, RelaunchQuitsOnTheMainQueueAfterTheNewInstanceIsAskedFor
   EXPECT_EQ(application.log, (std::vector<std::string>{"new instance"}));
   runtime.runUntilIdle();
   EXPECT_EQ(application.log.size(), 1u) << "nothing quits before the completion";
-  application.pendingCompletion();
+  application.pendingCompletion(std::nullopt);
   EXPECT_EQ(application.log.size(), 1u) << "the completion only queues the quit";
   runtime.runUntilIdle();
   EXPECT_EQ(application.log, (std::vector<std::string>{"new instance", "terminate"}));
+}
+
+TEST_F(AppDelegateTest, ARelaunchThatDoesNotStartKeepsThisInstanceAndSaysWhy) {
+  auto delegate = makeDelegate();
+  delegate.relaunch();
+  application.pendingCompletion("no such file");
+  runtime.runUntilIdle();
+  EXPECT_EQ(application.log, (std::vector<std::string>{"new instance"}));
+  EXPECT_EQ(delegate.relaunchError(), "no such file");
+
+  delegate.relaunch();
+  application.pendingCompletion(std::nullopt);
+  runtime.runUntilIdle();
+  EXPECT_EQ(delegate.relaunchError(), std::nullopt);
+  EXPECT_EQ(application.log.back(), "terminate");
 }
 
 }  // namespace

@@ -41,6 +41,21 @@ TEST_F(PermissionStateTest, PollsOnceASecondAndNotifiesEveryTime) {
   EXPECT_EQ(permissions.accessibilityChecks, 5);
 }
 
+TEST_F(PermissionStateTest, ClosedApplicationsFollowThePollAndNotifyOnlyWhenTheListChanges) {
+  const ClosedApplication chromium{41, "Chromium"};
+  permissions.closed = {chromium};
+  PermissionState state(runtime, permissions, onboarding);
+  EXPECT_EQ(state.closedApplications(), std::vector<ClosedApplication>{chromium});
+  int notified = 0;
+  auto subscription = state.observe([&] { ++notified; });
+  runtime.advance(1);
+  EXPECT_EQ(notified, 3) << "an unchanged list is not assigned";
+  permissions.closed.clear();
+  runtime.advance(1);
+  EXPECT_EQ(notified, 7);
+  EXPECT_TRUE(state.closedApplications().empty()) << "the application quit";
+}
+
 TEST_F(PermissionStateTest, TheRelaunchRowNeedsARequestThatIsNotYetInEffect) {
   PermissionState state(runtime, permissions, onboarding);
   runtime.advance(5);

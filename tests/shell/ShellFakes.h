@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,13 @@ class RecordingApplication final : public ApplicationControl {
   void terminate() override { log.push_back("terminate"); }
   void openWindow(const std::string& id) override { log.push_back("open " + id); }
   void dismissWindow(const std::string& id) override { log.push_back("dismiss " + id); }
-  void openNewInstance(std::function<void()> completion) override {
+  void openNewInstance(std::function<void(std::optional<std::string>)> completion) override {
     log.push_back("new instance");
     pendingCompletion = std::move(completion);
   }
 
   std::vector<std::string> log;
-  std::function<void()> pendingCompletion;
+  std::function<void(std::optional<std::string>)> pendingCompletion;
 };
 
 class RecordingSession final : public SearchSession {

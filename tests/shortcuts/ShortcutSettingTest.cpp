@@ -41,6 +41,8 @@ TEST_F(ShortcutSettingTest, AnythingButAStoredHotKeyFallsBackToControlOptionF) {
       {"no display", DefaultsValue(bytes(R"({"keyCode":40,"modifiers":1179648})"))},
       {"not JSON", DefaultsValue(bytes("\x01\x02garbage"))},
       {"a number", DefaultsValue(std::int64_t{3})},
+      {"a bare letter", DefaultsValue(bytes(R"({"keyCode":3,"modifiers":0,"display":"F"})"))},
+      {"Shift only", DefaultsValue(bytes(R"({"keyCode":3,"modifiers":131072,"display":"⇧F"})"))},
   };
   for (const auto& [name, value] : cases) {
     defaults.values.clear();
@@ -97,6 +99,33 @@ TEST_F(ShortcutSettingTest, ARefusedCombinationIsStillStoredAndShown) {
   EXPECT_EQ(setting->hotKey().display, "⇧⌘K");
   EXPECT_EQ(log.lines,
             (std::vector<std::string>{"Tarvolen: could not register hotkey ⇧⌘K (-9878)"}));
+}
+
+TEST_F(ShortcutSettingTest, ARefusedNewCombinationLeavesTheWorkingOneRegisteredAndStored) {
+  const HotKey working{40, 0x120000, "⇧⌘K"};
+  const HotKey held{1, 0x100000, "⌘S"};
+  service.heldElsewhere.push_back({1, hotKeyServiceModifiers(0x100000)});
+  auto setting = make();
+  setting->binding().set(working);
+  EXPECT_EQ(setting->refusedHotKey(), std::nullopt);
+
+  // As the recorder does it: stored while recording, registered when it stops.
+  setting->isRecording = true;
+  setting->binding().set(held);
+  setting->isRecording = false;
+  setting->registerCurrent();
+
+  EXPECT_EQ(setting->refusedHotKey(), held);
+  EXPECT_EQ(setting->hotKey(), working);
+  EXPECT_EQ(stored(), working);
+  ASSERT_EQ(service.active.size(), 1u);
+  EXPECT_TRUE(service.press(40, hotKeyServiceModifiers(0x120000)));
+  runtime.runUntilIdle();
+  EXPECT_EQ(toggles, 1);
+
+  setting->binding().set(HotKey{3, 0xC0000, "⌃⌥F"});
+  EXPECT_EQ(setting->refusedHotKey(), std::nullopt) << "a registered one clears the refusal";
+  EXPECT_EQ(service.active.size(), 1u);
 }
 
 }  // namespace
