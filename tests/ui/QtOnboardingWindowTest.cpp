@@ -1,9 +1,11 @@
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
 #include "tests/ui/QtShellFixture.h"
+#include "ui/qt/QtClosedApplicationsView.h"
 #include "ui/qt/QtOnboardingWindow.h"
 #include "ui/qt/QtPermissionRow.h"
 
@@ -80,6 +82,25 @@ TEST_F(QtOnboardingWindowTest, GrantButtonsAskAndTheRelaunchRowAppearsWhileCaptu
   permissions.screenCapture = true;
   tick();
   EXPECT_TRUE(window->relaunchRow()->isHidden());
+}
+
+TEST_F(QtOnboardingWindowTest, ListsTheApplicationsClosedToAccessibilityWithTheRemedy) {
+  auto window = makeWindow();
+  QtClosedApplicationsView* closed = window->closedApplications();
+  EXPECT_TRUE(closed->isHidden());
+  permissions.closed = {{41, "Chromium"}, {42, "<b>Code</b>"}};
+  tick();
+  ASSERT_FALSE(closed->isHidden());
+  EXPECT_EQ(closed->namesLabel()->text(), QString::fromUtf8("• Chromium\n• <b>Code</b>"));
+  EXPECT_EQ(closed->namesLabel()->textFormat(), Qt::PlainText);
+  bool remedyShown = false;
+  for (auto* label : closed->findChildren<QLabel*>())
+    remedyShown |= label->text().contains("--force-renderer-accessibility") &&
+                   label->text().contains("ACCESSIBILITY_ENABLED=1");
+  EXPECT_TRUE(remedyShown);
+  permissions.closed.clear();
+  tick();
+  EXPECT_TRUE(closed->isHidden());
 }
 
 TEST_F(QtOnboardingWindowTest, ReturnStartsWithPermissionsMissing) {

@@ -4,6 +4,7 @@
 #include <QWindow>
 
 #include "tests/ui/QtShellFixture.h"
+#include "ui/qt/QtClosedApplicationsView.h"
 #include "ui/qt/QtSettingsWindow.h"
 #include "ui/qt/QtShortcutRecorderButton.h"
 
@@ -13,8 +14,9 @@ namespace {
 class QtSettingsWindowTest : public QtShellTest {
  protected:
   std::unique_ptr<QtSettingsWindow> makeWindow(bool showsUpdates = false) {
-    auto window = std::make_unique<QtSettingsWindow>(QtSettingsWindow::Dependencies{
-        setting, launchAtLogin, updater, keyMonitors, sound, localization, showsUpdates, "1.2"});
+    auto window = std::make_unique<QtSettingsWindow>(
+        QtSettingsWindow::Dependencies{setting, launchAtLogin, updater, keyMonitors, sound,
+                                       localization, permissions, showsUpdates, "1.2"});
     window->show();
     settle();
     return window;
@@ -67,6 +69,30 @@ TEST_F(QtSettingsWindowTest, RecordsAShortcutThatIsStoredRegisteredAndShown) {
   }
 }
 
+TEST_F(QtSettingsWindowTest, RefusedShortcutIsShownAsRefusedWhileTheOldOneWorks) {
+  auto window = makeWindow();
+  EXPECT_EQ(shown(window->refusedLabel()), QString());
+  hotKeys.heldElsewhere = {{40, 0x1800}};  // Control-Option-K
+  QTest::mouseClick(window->recorderButton(), Qt::LeftButton);
+  QTest::keyClick(window->windowHandle(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  settle();
+  EXPECT_EQ(shown(window->refusedLabel()),
+            QString::fromUtf8("⌃⌥K kaydedilemedi: başka bir uygulama onu kullanıyor. ⌃⌥F "
+                              "çalışmaya devam ediyor."));
+  EXPECT_EQ(window->recorderButton()->text(), QString::fromUtf8("⌃⌥F"));
+  EXPECT_TRUE(registered(3, 0x1800));
+  hotKeys.press(3, 0x1800);
+  runtime.runUntilIdle();
+  EXPECT_EQ(toggles, 1);
+
+  // A combination that registers clears the note.
+  QTest::mouseClick(window->recorderButton(), Qt::LeftButton);
+  QTest::keyClick(window->windowHandle(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+  settle();
+  EXPECT_EQ(shown(window->refusedLabel()), QString());
+  EXPECT_EQ(window->recorderButton()->text(), QString::fromUtf8("⌃⌥J"));
+}
+
 TEST_F(QtSettingsWindowTest, LoginSwitchFollowsTheLoginItem) {
   auto window = makeWindow();
   QCheckBox* login = window->launchAtLoginSwitch();
@@ -98,6 +124,18 @@ TEST_F(QtSettingsWindowTest, LoginSwitchFollowsTheLoginItem) {
   window->show();
   settle();
   EXPECT_TRUE(login->isChecked());
+}
+
+TEST_F(QtSettingsWindowTest, ShowsTheApplicationsClosedToAccessibilityWhenShown) {
+  permissions.closed = {{41, "Chromium"}};
+  auto window = makeWindow();
+  ASSERT_FALSE(window->closedApplications()->isHidden());
+  EXPECT_EQ(window->closedApplications()->namesLabel()->text(), QString::fromUtf8("• Chromium"));
+  permissions.closed.clear();
+  window->hide();
+  window->show();
+  settle();
+  EXPECT_TRUE(window->closedApplications()->isHidden());
 }
 
 TEST_F(QtSettingsWindowTest, UpdateSectionOnlyWithAnUpdateMechanism) {

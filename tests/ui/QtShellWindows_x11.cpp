@@ -143,8 +143,8 @@ TEST_F(QtShellX11Test, TrayMenuOnAnXEmbedHostThatStartsLater) {
 }
 
 TEST_F(QtShellX11Test, ShortcutRecordedInTheWindowIsStoredAndWorks) {
-  QtSettingsWindow window(
-      {setting, launchAtLogin, updater, keyMonitors, sound, localization, false, std::nullopt});
+  QtSettingsWindow window({setting, launchAtLogin, updater, keyMonitors, sound, localization,
+                           permissions, false, std::nullopt});
   window.show();
   ASSERT_TRUE(processEventsUntil([&] { return window.isActiveWindow(); }));
   QtShortcutRecorderButton* button = window.recorderButton();

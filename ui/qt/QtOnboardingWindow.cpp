@@ -11,6 +11,7 @@
 
 #include "shell/OnboardingView.h"
 #include "ui/qt/QtAppIcon.h"
+#include "ui/qt/QtClosedApplicationsView.h"
 #include "ui/qt/QtObservation.h"
 #include "ui/qt/QtPermissionRow.h"
 #include "ui/qt/QtShellStyle.h"
@@ -79,6 +80,8 @@ QtOnboardingWindow::QtOnboardingWindow(Dependencies deps, QWidget* parent)
   connect(relaunchButton, &QPushButton::clicked, this, [this] { deps_.relaunch(); });
   relaunch->addWidget(relaunchButton);
   permissions->addWidget(relaunchRow_);
+  closed_ = new QtClosedApplicationsView;
+  permissions->addWidget(closed_);
 
   auto* divider = new QFrame;
   divider->setFrameShape(QFrame::HLine);
@@ -135,7 +138,14 @@ void QtOnboardingWindow::keyPressEvent(QKeyEvent* event) {
 
 void QtOnboardingWindow::render() {
   auto view = OnboardingView::make(*state_);
-  for (std::size_t i = 0; i < 2 && i < view.rows.size(); ++i) rows_[i]->render(view.rows[i]);
+  // The reasons are asked only for a missing permission, as the poll found it.
+  const std::string problems[2] = {
+      view.rows.size() > 0 && !view.rows[0].granted ? deps_.permissions.accessibilityProblem() : "",
+      view.rows.size() > 1 && !view.rows[1].granted ? deps_.permissions.screenCaptureProblem()
+                                                    : ""};
+  for (std::size_t i = 0; i < 2 && i < view.rows.size(); ++i)
+    rows_[i]->render(view.rows[i], problems[i]);
+  closed_->render(state_->closedApplications());
   relaunchRow_->setVisible(view.showsRelaunchRow);
   launchAtLogin_->setChecked(deps_.launchAtLogin.isEnabled());
   QtShellStyle::fitHeight(this);

@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace tarvolen {
 
+class QtClosedApplicationsView;
 class QtPermissionRow;
 class QtShortcutRecorderButton;
 
@@ -47,6 +48,7 @@ class QtOnboardingWindow final : public QWidget {
   QtPermissionRow* accessibilityRow() const { return rows_[0]; }
   QtPermissionRow* screenRecordingRow() const { return rows_[1]; }
   QWidget* relaunchRow() const { return relaunchRow_; }
+  QtClosedApplicationsView* closedApplications() const { return closed_; }
   QPushButton* startButton() const { return start_; }
   QCheckBox* launchAtLoginSwitch() const { return launchAtLogin_; }
 
@@ -60,6 +62,7 @@ class QtOnboardingWindow final : public QWidget {
   std::unique_ptr<PermissionState> state_;
   QtPermissionRow* rows_[2] = {nullptr, nullptr};
   QWidget* relaunchRow_ = nullptr;
+  QtClosedApplicationsView* closed_ = nullptr;
   QtShortcutRecorderButton* recorder_ = nullptr;
   QCheckBox* launchAtLogin_ = nullptr;
   QPushButton* start_ = nullptr;

@@ -54,6 +54,7 @@ QtPermissionRow::QtPermissionRow(std::function<void()> action, QWidget* parent) 
   mark_ = new Mark(this);
   title_ = QtShellStyle::label({}, QtShellStyle::Text::headline, QtShellStyle::Colour::primary);
   detail_ = QtShellStyle::label({}, QtShellStyle::Text::callout, QtShellStyle::Colour::secondary);
+  problem_ = QtShellStyle::label({}, QtShellStyle::Text::callout, QtShellStyle::Colour::red);
   grant_ = new QPushButton(QString::fromUtf8(OnboardingView::kGrant), this);
   grant_->setAutoDefault(false);
   connect(grant_, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
@@ -62,6 +63,7 @@ QtPermissionRow::QtPermissionRow(std::function<void()> action, QWidget* parent) 
   texts->setSpacing(3);
   texts->addWidget(title_);
   texts->addWidget(detail_);
+  texts->addWidget(problem_);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(12, 12, 12, 12);
   layout->setSpacing(12);
@@ -70,12 +72,14 @@ QtPermissionRow::QtPermissionRow(std::function<void()> action, QWidget* parent) 
   layout->addWidget(grant_, 0, Qt::AlignTop);
 }
 
-void QtPermissionRow::render(const OnboardingView::PermissionRow& row) {
+void QtPermissionRow::render(const OnboardingView::PermissionRow& row, const std::string& problem) {
   granted_ = row.granted;
   title_->setText(QString::fromStdString(row.title));
   detail_->setText(QString::fromStdString(row.detail));
   mark_->setGranted(row.granted);
   grant_->setVisible(!row.granted);
+  problem_->setText(QString::fromStdString(problem));
+  problem_->setVisible(!row.granted && !problem.empty());
 }
 
 void QtPermissionRow::paintEvent(QPaintEvent*) {

@@ -15,7 +15,9 @@ class QtPermissionRow final : public QWidget {
  public:
   QtPermissionRow(std::function<void()> action, QWidget* parent = nullptr);
 
-  void render(const OnboardingView::PermissionRow& row);
+  // `problem`: why the permission is missing, shown under the detail; empty for none.
+  void render(const OnboardingView::PermissionRow& row, const std::string& problem);
+  QLabel* problemLabel() const { return problem_; }
   bool isGranted() const { return granted_; }
   QPushButton* grantButton() const { return grant_; }
 
@@ -27,6 +29,7 @@ class QtPermissionRow final : public QWidget {
   Mark* mark_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* detail_ = nullptr;
+  QLabel* problem_ = nullptr;
   QPushButton* grant_ = nullptr;
   bool granted_ = false;
 };

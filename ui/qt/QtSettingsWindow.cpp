@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "shell/SettingsView.h"
+#include "shortcuts/RefusedShortcutNote.h"
 #include "ui/qt/QtAppIcon.h"
+#include "ui/qt/QtClosedApplicationsView.h"
 #include "ui/qt/QtObservation.h"
 #include "ui/qt/QtShellStyle.h"
 #include "ui/qt/QtShortcutRecorderButton.h"
@@ -36,6 +38,8 @@ QtSettingsWindow::QtSettingsWindow(Dependencies deps, QWidget* parent)
                                            deps_.localization);
   row->addWidget(recorder_);
   shortcut->addLayout(row);
+  refused_ = Style::label({}, Style::Text::caption, Style::Colour::red);
+  shortcut->addWidget(refused_);
   shortcut->addWidget(Style::label(text(SettingsView::kShortcutHelp), Style::Text::caption,
                                    Style::Colour::secondary));
 
@@ -61,6 +65,10 @@ QtSettingsWindow::QtSettingsWindow(Dependencies deps, QWidget* parent)
   error_ = Style::label({}, Style::Text::caption, Style::Colour::red);
   login->addWidget(error_);
 
+  auto* closed = new QVBoxLayout;
+  closed_ = new QtClosedApplicationsView;
+  closed->addWidget(closed_);
+
   auto* updates = new QVBoxLayout;
   automaticChecks_ = new QCheckBox(text(SettingsView::kAutomaticChecksSwitch));
   connect(automaticChecks_, &QCheckBox::clicked, this,
@@ -83,6 +91,9 @@ QtSettingsWindow::QtSettingsWindow(Dependencies deps, QWidget* parent)
   layout->setSpacing(12);
   layout->addWidget(Style::section(shortcut));
   layout->addWidget(Style::section(login));
+  closedSection_ = Style::section(closed);
+  layout->addWidget(closedSection_);
+  closedSection_->setVisible(false);
   updates_ = Style::section(updates);
   layout->addWidget(updates_);
   updates_->setVisible(deps_.showsUpdates);
@@ -95,11 +106,17 @@ QtSettingsWindow::QtSettingsWindow(Dependencies deps, QWidget* parent)
 void QtSettingsWindow::showEvent(QShowEvent* event) {
   // The autostart entry may have changed outside Tarvolen since the window was last shown.
   deps_.launchAtLogin.refresh();
+  closed_->render(deps_.permissions.closedApplications());
+  closedSection_->setVisible(!closed_->isHidden());
+  QtShellStyle::fitHeight(this);
   QWidget::showEvent(event);
 }
 
 void QtSettingsWindow::render() {
   auto view = SettingsView::make(deps_.launchAtLogin, deps_.updater, deps_.version);
+  auto refused = refusedShortcutNote(deps_.shortcut, deps_.localization);
+  refused_->setText(QString::fromStdString(refused.value_or("")));
+  refused_->setVisible(refused.has_value());
   launchAtLogin_->setChecked(view.launchAtLogin);
   approvalRow_->setVisible(view.showsApprovalNote);
   error_->setText(QString::fromStdString(view.errorText.value_or("")));

@@ -6,6 +6,7 @@
 
 #include "platform/LocalKeyMonitors.h"
 #include "platform/Localization.h"
+#include "platform/Permissions.h"
 #include "platform/Sound.h"
 #include "shell/LaunchAtLogin.h"
 #include "shell/Updater.h"
@@ -17,6 +18,7 @@ class QPushButton;
 
 namespace tarvolen {
 
+class QtClosedApplicationsView;
 class QtShortcutRecorderButton;
 
 // The window "Tarvolen Ayarları": the search shortcut, the login item and, where there is an update
@@ -30,6 +32,8 @@ class QtSettingsWindow final : public QWidget {
     LocalKeyMonitors& keyMonitors;
     Sound& sound;
     Localization& localization;
+    // Asked for the applications closed to accessibility each time the window is shown.
+    Permissions& permissions;
     // Without an update mechanism the update section is left out.
     bool showsUpdates = false;
     std::optional<std::string> version;
@@ -39,7 +43,9 @@ class QtSettingsWindow final : public QWidget {
 
   QtShortcutRecorderButton* recorderButton() const { return recorder_; }
   QCheckBox* launchAtLoginSwitch() const { return launchAtLogin_; }
+  QLabel* refusedLabel() const { return refused_; }
   QLabel* errorLabel() const { return error_; }
+  QtClosedApplicationsView* closedApplications() const { return closed_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -49,9 +55,12 @@ class QtSettingsWindow final : public QWidget {
 
   Dependencies deps_;
   QtShortcutRecorderButton* recorder_ = nullptr;
+  QLabel* refused_ = nullptr;
   QCheckBox* launchAtLogin_ = nullptr;
   QWidget* approvalRow_ = nullptr;
   QLabel* error_ = nullptr;
+  QtClosedApplicationsView* closed_ = nullptr;
+  QWidget* closedSection_ = nullptr;
   QWidget* updates_ = nullptr;
   QCheckBox* automaticChecks_ = nullptr;
   QLabel* version_ = nullptr;
