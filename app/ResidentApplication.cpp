@@ -13,6 +13,7 @@
 #include "platform/Updates.h"
 #include "search/ClosedApplications.h"
 #include "shell/LaunchAtLogin.h"
+#include "shell/MenuContent.h"
 #include "shell/Onboarding.h"
 #include "shell/SearchSession.h"
 #include "shell/Updater.h"
@@ -21,7 +22,11 @@
 #include "ui/qt/QtFindPanel.h"
 #include "ui/qt/QtLocalKeyMonitors.h"
 #include "ui/qt/QtMainQueue.h"
+#include "ui/qt/QtOnboardingWindow.h"
 #include "ui/qt/QtOverlayWindows.h"
+#include "ui/qt/QtSettingsWindow.h"
+#include "ui/qt/QtShellWindows.h"
+#include "ui/qt/QtStatusIcon.h"
 #include "ui/qt/X11NativeEventFilter.h"
 
 namespace tarvolen::app {
@@ -79,6 +84,9 @@ struct ResidentApplication::Platform {
   X11NativeEventFilter events;
   QtFindPanel* panel = nullptr;
   std::unique_ptr<linux_backend::X11KeyboardWatchdog> watchdog;
+  QtShellWindows windows;
+  std::unique_ptr<MenuContent> menu;
+  std::unique_ptr<QtStatusIcon> statusIcon;
 };
 
 ResidentApplication::ResidentApplication(std::shared_ptr<linux_backend::X11Connection> x)
@@ -137,8 +145,29 @@ ResidentApplication::ResidentApplication(std::shared_ptr<linux_backend::X11Conne
 }
 
 void ResidentApplication::createWindows() {
-  // The status-area menu and the settings and first-run windows are made here from `shell()`, and
-  // registered with `application_` under kSettingsWindowID and kOnboardingWindowID.
+  Shell s = shell();
+  QtShellWindows& windows = platform_->windows;
+  windows.add(kSettingsWindowID, [s] {
+    return std::make_unique<QtSettingsWindow>(QtSettingsWindow::Dependencies{
+        ShortcutSetting::shared(), LaunchAtLogin::shared(), Updater::shared(), s.localKeyMonitors,
+        s.sound, s.localization, s.permissions, false, std::nullopt});
+  });
+  windows.add(kOnboardingWindowID, [s] {
+    AppDelegate* delegate = &s.delegate;
+    return std::make_unique<QtOnboardingWindow>(QtOnboardingWindow::Dependencies{
+        s.runtime, s.permissions, Onboarding::shared(), ShortcutSetting::shared(),
+        LaunchAtLogin::shared(), s.localKeyMonitors, s.sound, s.localization,
+        [delegate] { delegate->requestAccessibilityPermission(); },
+        [delegate] { delegate->relaunch(); }});
+  });
+  for (const char* id : {kSettingsWindowID, kOnboardingWindowID})
+    application_.addWindow(id, {[&windows, id] { windows.openWindow(id); },
+                                [&windows, id] { windows.dismissWindow(id); }});
+  platform_->menu = std::make_unique<MenuContent>(
+      MenuContent::Dependencies{ShortcutSetting::shared(), Updater::shared(), s.permissions,
+                                s.search, s.application, s.workspace});
+  platform_->statusIcon =
+      std::make_unique<QtStatusIcon>(*platform_->menu, QtStatusIcon::Options{}, std::cerr);
 }
 
 ResidentApplication::Shell ResidentApplication::shell() {
