@@ -2,7 +2,9 @@
 // that starts after the icon, and shortcuts recorded through the window with XTest keys.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -10,6 +12,9 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "backends/fake/FakeDefaults.h"
@@ -18,9 +23,13 @@
 #include "backends/fake/FakeSound.h"
 #include "backends/fake/FakeSystemLog.h"
 #include "backends/fake/FakeWorkspace.h"
+#include "backends/linux/LinuxPermissions.h"
 #include "backends/linux/X11HotKeyService.h"
+#include "backends/linux/XdgLoginItems.h"
+#include "runtime/ThreadRuntime.h"
 #include "shell/LaunchAtLogin.h"
 #include "shell/MenuContent.h"
+#include "shell/Onboarding.h"
 #include "shell/Updater.h"
 #include "shortcuts/HotKeyCenter.h"
 #include "shortcuts/ShortcutSetting.h"
@@ -28,6 +37,8 @@
 #include "tests/ui/QtTestSupport.h"
 #include "ui/qt/QtLocalKeyMonitors.h"
 #include "ui/qt/QtMainQueue.h"
+#include "ui/qt/QtOnboardingWindow.h"
+#include "ui/qt/QtPermissionRow.h"
 #include "ui/qt/QtSettingsWindow.h"
 #include "ui/qt/QtShortcutRecorderButton.h"
 #include "ui/qt/QtStatusIcon.h"
@@ -40,6 +51,25 @@
 
 namespace tarvolen::testing {
 namespace {
+
+// The environment variable for one scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 xcb_connection_t* qtConnection() {
   return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
@@ -75,6 +105,8 @@ class QtShellX11Test : public ::testing::Test {
       XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *m), False, 0);
     XFlush(display_);
   }
+  void clickOn(QWidget* widget, QPoint at) { click(widget->mapToGlobal(at)); }
+  void clickOn(QWidget* widget) { clickOn(widget, widget->rect().center()); }
   // Saved only when asked for, to look at by hand.
   static void screenshot(const char* name) {
     const char* folder = std::getenv("TARVOLEN_TEST_SCREENSHOTS");
@@ -165,6 +197,116 @@ TEST_F(QtShellX11Test, ShortcutRecordedInTheWindowIsStoredAndWorks) {
   press({XK_Control_L, XK_Alt_L}, XK_f);
   processEventsUntil([&] { return toggles > 1; });
   EXPECT_EQ(toggles, 1);
+}
+
+TEST_F(QtShellX11Test, RefusedShortcutIsShownAndTheOldOneKeepsWorking) {
+  // Another client holds Control-Alt-J with NumLock on: the press without it still reaches us, the
+  // registration of every lock variant fails.
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XGrabKey(other, XKeysymToKeycode(other, XK_j), ControlMask | Mod1Mask | Mod2Mask,
+           DefaultRootWindow(other), True, GrabModeAsync, GrabModeAsync);
+  XSync(other, False);
+
+  QtSettingsWindow window({setting, launchAtLogin, updater, keyMonitors, sound, localization,
+                           permissions, false, std::nullopt});
+  window.show();
+  ASSERT_TRUE(processEventsUntil([&] { return window.isActiveWindow(); }));
+  clickOn(window.recorderButton());
+  ASSERT_TRUE(
+      processEventsUntil([&] { return window.recorderButton()->recorder().isRecording(); }));
+  press({XK_Control_L, XK_Alt_L}, XK_j);
+  ASSERT_TRUE(processEventsUntil([&] { return !window.refusedLabel()->isHidden(); }));
+  EXPECT_EQ(window.refusedLabel()->text(),
+            QString::fromUtf8("⌃⌥J kaydedilemedi: başka bir uygulama onu kullanıyor. ⌃⌥F "
+                              "çalışmaya devam ediyor."));
+  EXPECT_EQ(window.recorderButton()->text(), QString::fromUtf8("⌃⌥F"));
+  screenshot("settings-refused");
+
+  press({XK_Control_L, XK_Alt_L}, XK_f);
+  EXPECT_TRUE(processEventsUntil([&] { return toggles == 1; })) << "the old shortcut still works";
+  XCloseDisplay(other);
+}
+
+TEST_F(QtShellX11Test, FirstRunWindowForAReachableAndAnUnreachableAccessibilityBus) {
+  auto setSessionSwitch = [](bool on) {
+    std::string command =
+        std::string(
+            "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+            "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<") +
+        (on ? "true" : "false") + ">' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  };
+  ThreadRuntime runtime(std::make_shared<QtMainQueue>());
+  auto makeWindow = [&](Permissions& linux, Onboarding& onboarding) {
+    auto window = std::make_unique<QtOnboardingWindow>(QtOnboardingWindow::Dependencies{
+        runtime, linux, onboarding, setting, launchAtLogin, keyMonitors, sound, localization,
+        [&linux] { linux.promptForAccessibilityTrust(); }, [] {}});
+    window->show();
+    return window;
+  };
+  struct Case {
+    const char* name;
+    bool reachable;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"reachable, switched off", true, linux_backend::LinuxPermissions::kSwitchedOff},
+      {"unreachable", false, linux_backend::LinuxPermissions::kNoSessionBus},
+  };
+  for (const auto& c : cases) {
+    setSessionSwitch(false);
+    std::optional<ScopedVariable> noBus;
+    if (!c.reachable) noBus.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    linux_backend::LinuxPermissions linux(true, {});
+    Onboarding onboarding(defaults, linux, workspace, application);
+    auto window = makeWindow(linux, onboarding);
+    QtPermissionRow* row = window->accessibilityRow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); })) << c.name;
+    EXPECT_FALSE(row->isGranted()) << c.name;
+    EXPECT_EQ(row->problemLabel()->text(), QString::fromUtf8(c.problem)) << c.name;
+    EXPECT_TRUE(window->screenRecordingRow()->isGranted()) << "an X11 display is captured";
+    screenshot(c.reachable ? "first-run-reachable" : "first-run-unreachable");
+
+    // Each poll assigns its three flags: the click's own poll and one of the timer's.
+    int notifications = 0;
+    auto counting = window->permissionState().observe([&] { ++notifications; });
+    clickOn(row->grantButton());
+    // Switched on at once where the bus answers; after a poll of the timer the row is as the bus
+    // has it.
+    ASSERT_TRUE(processEventsUntil([&] { return row->isGranted() || notifications >= 6; }))
+        << c.name;
+    processEventsUntil([&] { return notifications >= 6; });
+    bool granted = row->isGranted();
+    EXPECT_EQ(granted, c.reachable) << c.name;
+    if (granted) screenshot("first-run-granted");
+    EXPECT_EQ(row->problemLabel()->isHidden(), c.reachable) << c.name;
+  }
+  setSessionSwitch(true);
+}
+
+TEST_F(QtShellX11Test, LoginSwitchCreatesAndRemovesTheAutostartFile) {
+  std::filesystem::path entry = linux_backend::XdgLoginItems::defaultEntry();
+  std::filesystem::remove(entry);
+  linux_backend::XdgLoginItems xdg(entry, "/usr/bin/tarvolen", [](const auto&) {});
+  LaunchAtLogin login(xdg, localization);
+  QtSettingsWindow window({setting, login, updater, keyMonitors, sound, localization, permissions,
+                           false, std::nullopt});
+  window.show();
+  ASSERT_TRUE(processEventsUntil([&] { return window.isActiveWindow(); }));
+  QCheckBox* box = window.launchAtLoginSwitch();
+  QPoint onTheBox(8, box->height() / 2);
+
+  clickOn(box, onTheBox);
+  ASSERT_TRUE(processEventsUntil([&] { return box->isChecked(); }));
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  std::ifstream file(entry);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Exec=/usr/bin/tarvolen"), std::string::npos) << text;
+
+  clickOn(box, onTheBox);
+  ASSERT_TRUE(processEventsUntil([&] { return !box->isChecked(); }));
+  EXPECT_FALSE(std::filesystem::exists(entry));
 }
 
 }  // namespace
