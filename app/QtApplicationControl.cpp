@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <cerrno>
+#include <fstream>
 #include <memory>
 #include <ostream>
 
@@ -15,7 +16,19 @@
 namespace tarvolen::app {
 
 namespace {
+
 constexpr int kPollMs = 100;
+
+// Gone, or a zombie nobody has reaped yet: a detached child belongs to init, which may be slow.
+bool hasEnded(qint64 pid) {
+  if (::kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
 }  // namespace
 
 void QtApplicationControl::addWindow(const std::string& id, Window window) {
@@ -76,7 +89,7 @@ void QtApplicationControl::openNewInstance(
       completion(std::nullopt);
       return;
     }
-    const bool ended = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    const bool ended = hasEnded(pid);
     if (!ended && clock->elapsed() < kStartTimeoutMs) return;
     timer->deleteLater();
     // One that comes up late would find this one still holding the display.

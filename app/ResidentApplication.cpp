@@ -181,7 +181,8 @@ ResidentApplication::Shell ResidentApplication::shell() {
                platform.search,
                platform.localization,
                platform.localKeyMonitors,
-               desktop_->sound()};
+               desktop_->sound(),
+               false};
 }
 
 ResidentApplication::~ResidentApplication() = default;

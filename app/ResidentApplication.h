@@ -38,6 +38,8 @@ class ResidentApplication {
     Localization& localization;
     LocalKeyMonitors& localKeyMonitors;
     Sound& sound;
+    // Installed by the package manager: no update mechanism, so the update entries stay hidden.
+    bool hasUpdates = false;
   };
 
   explicit ResidentApplication(std::shared_ptr<linux_backend::X11Connection> x);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -127,6 +129,22 @@ std::string at(const Rect& r) {
          std::to_string(static_cast<int>(r.midY()));
 }
 
+// The resident's stored settings, in the private home of the test desktop.
+void storeSettings(const std::string& json) {
+  const std::filesystem::path folder =
+      std::filesystem::path(std::getenv("HOME")) / ".config/tarvolen";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "settings.json") << json;
+}
+
+// A user who has been through the first-run setup on a session with accessibility switched on:
+// the resident starts without the first-run window over the screen.
+void setUpAsDone() {
+  storeSettings(R"({"onboardingCompleted": true})");
+  run("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+      "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null");
+}
+
 TEST(ApplicationCommand, OpenWithoutARunningInstanceSaysSoAndFails) {
   ASSERT_FALSE(instanceRuns());
   auto [output, status] = tarvolen("open abc");
@@ -144,6 +162,7 @@ class ApplicationTest : public ::testing::Test {
     // Accessibility text of the fixture is there before the first test types.
     ASSERT_TRUE(eventually([] { return !findHits("Beni").empty(); }, 20s));
     calm_ = new Screenshot(Screenshot::take(*x_));
+    setUpAsDone();
     resident_ = new ChildProcess({"/bin/sh", "-c", std::string("exec ") + TARVOLEN_FIND + " 2>&1"});
     ASSERT_TRUE(eventually(instanceRuns, 20s));
   }
@@ -305,6 +324,71 @@ TEST_F(ApplicationTest, WithoutACompositorHitsAreRingedAndNothingTurnsBlack) {
   // Only the rings and the bar change: no black window over the screen, no dimming.
   EXPECT_LT(shot.differing(before, screen), shot.width * shot.height / 20);
   EXPECT_EQ(shot.differing(before, quietArea()), 0);
+}
+
+// A search session shows windows named "Tarvolen" (the bar and the overlay).
+bool sessionShows() {
+  return run("xdotool search --onlyvisible --name '^Tarvolen$' >/dev/null 2>&1") == 0;
+}
+
+// One resident per case, each with the settings file it is given.
+class ApplicationSettingsTest : public ::testing::Test {
+ protected:
+  void start(const std::string& settings) {
+    ASSERT_FALSE(instanceRuns());
+    storeSettings(settings);
+    resident_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/bin/sh", "-c", std::string("exec ") + TARVOLEN_FIND + " 2>&1"});
+    ASSERT_TRUE(eventually(instanceRuns, 20s));
+  }
+  void stop() {
+    resident_.reset();
+    ASSERT_TRUE(eventually([] { return !instanceRuns(); }, 10s));
+  }
+  void TearDown() override { resident_.reset(); }
+
+  std::unique_ptr<ChildProcess> resident_;
+};
+
+TEST_F(ApplicationSettingsTest, TheStoredShortcutIsTheOneRegisteredAndABareKeyGivesTheDefault) {
+  struct Case {
+    const char* settings;
+    const char* opens;
+    const char* doesNotOpen;
+  };
+  const Case cases[] = {
+      {R"({"onboardingCompleted": true,
+           "searchHotKey": {"keyCode": 5, "modifiers": 786432, "display": "⌃⌥G"}})",
+       "ctrl+alt+g", "ctrl+alt+f"},
+      // Hand-edited to a bare letter, which would be taken from every application.
+      {R"({"onboardingCompleted": true,
+           "searchHotKey": {"keyCode": 3, "modifiers": 0, "display": "F"}})",
+       "ctrl+alt+f", "f"},
+  };
+  setUpAsDone();
+  for (const auto& c : cases) {
+    start(c.settings);
+    run(std::string("xdotool key ") + c.doesNotOpen);
+    EXPECT_FALSE(eventually(sessionShows, 1s)) << c.doesNotOpen;
+    run(std::string("xdotool key ") + c.opens);
+    EXPECT_TRUE(eventually(sessionShows, 10s)) << c.opens;
+    run("xdotool key Escape");
+    EXPECT_TRUE(eventually([] { return !sessionShows(); }, 5s));
+    stop();
+  }
+}
+
+TEST_F(ApplicationSettingsTest, ADamagedSettingsFileIsKeptAsideAndTheDefaultShortcutWorks) {
+  const std::filesystem::path folder =
+      std::filesystem::path(std::getenv("HOME")) / ".config/tarvolen";
+  std::filesystem::remove(folder / "settings.json.bad");
+  start("{\"onboardingCompleted\": tr");
+  EXPECT_TRUE(std::filesystem::exists(folder / "settings.json.bad"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "settings.json")) << "nothing changed yet";
+  run("xdotool key ctrl+alt+f");
+  EXPECT_TRUE(eventually(sessionShows, 10s));
+  run("xdotool key Escape");
+  stop();
 }
 
 }  // namespace
