@@ -34,6 +34,7 @@
 #include "shell/Updater.h"
 #include "shortcuts/HotKeyCenter.h"
 #include "shortcuts/ShortcutSetting.h"
+#include "tests/linux/SessionEnvironment.h"
 #include "tests/shell/ShellFakes.h"
 #include "tests/ui/QtTestSupport.h"
 #include "ui/qt/QtLocalKeyMonitors.h"
@@ -52,25 +53,6 @@
 
 namespace tarvolen::testing {
 namespace {
-
-// The environment variable for one scope.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
-  }
-  ~ScopedVariable() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 xcb_connection_t* qtConnection() {
   return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
@@ -261,14 +243,6 @@ TEST_F(QtShellX11Test, RefusedShortcutIsShownAndTheOldOneKeepsWorking) {
 }
 
 TEST_F(QtShellX11Test, FirstRunWindowForAReachableAndAnUnreachableAccessibilityBus) {
-  auto setSessionSwitch = [](bool on) {
-    std::string command =
-        std::string(
-            "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
-            "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<") +
-        (on ? "true" : "false") + ">' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  };
   ThreadRuntime runtime(std::make_shared<QtMainQueue>());
   auto makeWindow = [&](Permissions& linux, Onboarding& onboarding) {
     auto window = std::make_unique<QtOnboardingWindow>(QtOnboardingWindow::Dependencies{
@@ -287,7 +261,7 @@ TEST_F(QtShellX11Test, FirstRunWindowForAReachableAndAnUnreachableAccessibilityB
       {"unreachable", false, linux_backend::LinuxPermissions::kNoSessionBus},
   };
   for (const auto& c : cases) {
-    setSessionSwitch(false);
+    setSessionAccessibility(false);
     std::optional<ScopedVariable> noBus;
     if (!c.reachable) noBus.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     linux_backend::LinuxPermissions linux(true, {});
@@ -314,7 +288,7 @@ TEST_F(QtShellX11Test, FirstRunWindowForAReachableAndAnUnreachableAccessibilityB
     if (granted) screenshot("first-run-granted");
     EXPECT_EQ(row->problemLabel()->isHidden(), c.reachable) << c.name;
   }
-  setSessionSwitch(true);
+  setSessionAccessibility(true);
 }
 
 TEST_F(QtShellX11Test, LoginSwitchCreatesAndRemovesTheAutostartFile) {
