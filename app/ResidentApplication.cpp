@@ -78,7 +78,6 @@ struct ResidentApplication::Platform {
   std::unique_ptr<linux_backend::LinuxPermissions> permissions;
   ControllerSearchSession<FindController> search{
       []() -> FindController& { return FindController::shared(); }};
-  NoSettingsSearch settings;
   // Keys come through Qt's own connection: grabs and Qt's focus and windows share one stream.
   linux_backend::X11HotKeyService hotKeys;
   X11NativeEventFilter events;
@@ -102,7 +101,7 @@ ResidentApplication::ResidentApplication(std::shared_ptr<linux_backend::X11Conne
         if (platform.panel) platform.panel->raise();
       });
   FindController::configureShared(desktop_->dependencies(
-      platform.settings,
+      desktop_->settingsIndex(),
       [&platform, &screens,
        &main](FindController& controller) -> std::unique_ptr<FindPanelControl> {
         auto panel = makeQtFindPanel(controller, screens, main);
@@ -140,7 +139,7 @@ ResidentApplication::ResidentApplication(std::shared_ptr<linux_backend::X11Conne
   delegate_ = std::make_unique<AppDelegate>(AppDelegate::Dependencies{
       main, platform.defaults, *platform.permissions, desktop.workspace(), application_,
       []() -> ShortcutSetting& { return ShortcutSetting::shared(); },
-      []() -> Updater& { return Updater::shared(); }, platform.settings});
+      []() -> Updater& { return Updater::shared(); }, desktop.settingsIndex()});
   createWindows();
 }
 

@@ -40,12 +40,6 @@ class SharedInstance {
     return *slot.instance;
   }
 
-  static bool isConfigured() {
-    Slot& slot = storage();
-    std::lock_guard guard(slot.lock);
-    return slot.recipe || slot.instance;
-  }
-
  private:
   struct Slot {
     std::mutex lock;

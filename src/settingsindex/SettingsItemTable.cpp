@@ -105,6 +105,13 @@ void SettingsItemTable::findLeftmost(const FoldedQuery& query,
 
 std::vector<SettingsEntry> SettingsItemTable::search(const FoldedQuery& query,
                                                      std::size_t limit) const {
+  std::vector<SettingsEntry> result;
+  for (auto i : rank(query, limit)) result.push_back(items_[i].entry);
+  return result;
+}
+
+std::vector<std::size_t> SettingsItemTable::rank(const FoldedQuery& query,
+                                                 std::size_t limit) const {
   if (query.size() < minimumQueryLength || limit == 0 || items_.empty()) return {};
 
   struct Hit {
@@ -159,12 +166,12 @@ std::vector<SettingsEntry> SettingsItemTable::search(const FoldedQuery& query,
 
   std::stable_sort(hits.begin(), hits.end(),
                    [](const Hit& a, const Hit& b) { return a.score < b.score; });
-  std::vector<SettingsEntry> result;
+  std::vector<std::size_t> result;
   std::unordered_set<std::string> kept;
   for (const auto& hit : hits) {
     if (result.size() >= limit) break;
     const auto& entry = items_[hit.item].entry;
-    if (kept.insert(entry.paneID + "|" + entry.text).second) result.push_back(entry);
+    if (kept.insert(entry.paneID + "|" + entry.text).second) result.push_back(hit.item);
   }
   return result;
 }

@@ -11,7 +11,8 @@ const std::string* StringTable::find(std::string_view key) const {
 }
 
 std::optional<StringTable> loadStringTable(const std::filesystem::path& file,
-                                           const std::vector<std::string>& localizationKeys) {
+                                           const std::vector<std::string>& localizationKeys,
+                                           std::string* matchedKey) {
   auto plist = PropertyList::read(file);
   if (!plist || !PropertyList::isDictionary(plist->root())) return std::nullopt;
   for (const auto& key : localizationKeys) {
@@ -21,6 +22,7 @@ std::optional<StringTable> loadStringTable(const std::filesystem::path& file,
     PropertyList::forEachEntry(localization, [&](const std::string& k, PropertyList::Node value) {
       if (auto text = PropertyList::stringValue(value)) table.entries.emplace_back(k, *text);
     });
+    if (matchedKey != nullptr) *matchedKey = key;
     return table;
   }
   return std::nullopt;

@@ -391,6 +391,22 @@ TEST_F(ApplicationSettingsTest, ADamagedSettingsFileIsKeptAsideAndTheDefaultShor
   stop();
 }
 
+TEST_F(ApplicationSettingsTest, TheSettingsCommandShowsTheRunningInstancesSettingsWindow) {
+  auto [before, notRunning] = tarvolen("settings");
+  EXPECT_EQ(notRunning, 2);
+  EXPECT_NE(before.find("not running"), std::string::npos) << before;
+
+  start(R"({"onboardingCompleted": true})");
+  auto shown = [] {
+    return run("xdotool search --onlyvisible --name '^Tarvolen Ayarları$' >/dev/null 2>&1") == 0;
+  };
+  EXPECT_FALSE(shown());
+  auto [output, status] = tarvolen("settings");
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_TRUE(eventually(shown, 10s));
+  stop();
+}
+
 }  // namespace
 }  // namespace tarvolen::testing
 

@@ -37,7 +37,6 @@ TEST(SharedInstanceTest, UseBeforeConfigurationAndASecondConfigurationStopThePro
         SharedInstance<Unconfigured>::configure([] { return new Unconfigured; });
       },
       "Unconfigured::configureShared\\(\\) called twice");
-  EXPECT_FALSE(SharedInstance<Unconfigured>::isConfigured());
 }
 
 TEST(SharedInstanceTest, AServiceWithoutConfigurationMakesItself) {

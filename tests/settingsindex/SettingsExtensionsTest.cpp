@@ -110,10 +110,10 @@ class RecordingSink final : public SettingsStringSink {
     calls.push_back("begin " + id + " " + name);
   }
   void offer(const std::string& text, const std::string& id, const std::string& name,
-             const std::optional<std::string>& reveal) override {
+             const std::optional<std::string>& reveal, const SettingsOrigin&) override {
     calls.push_back(text + " | " + id + " | " + name + " | " + reveal.value_or("-"));
   }
-  void endPane(const std::string& id, const std::string& name) override {
+  void endPane(const std::string& id, const std::string& name, const SettingsOrigin&) override {
     calls.push_back("end " + id + " " + name);
   }
   std::vector<std::string> calls;
