@@ -29,7 +29,10 @@ TEST(QtLocalKeyMonitorsTest, ConvertsKeysToVirtualCodesAndModifierBits) {
       {Qt::Key_Backspace, Qt::NoModifier, kKeyDelete, 0},
       {Qt::Key_Delete, Qt::NoModifier, kKeyForwardDelete, 0},
       {Qt::Key_F, Qt::ControlModifier | Qt::AltModifier, 3, kModifierControl | kModifierOption},
-      {Qt::Key_F5, Qt::NoModifier, QtLocalKeyMonitors::kUnmappedKey, 0},
+      {Qt::Key_F5, Qt::ControlModifier, 96, kModifierControl},
+      {Qt::Key_F1, Qt::NoModifier, 122, 0},
+      {Qt::Key_F20, Qt::NoModifier, 90, 0},
+      {Qt::Key_Print, Qt::NoModifier, QtLocalKeyMonitors::kUnmappedKey, 0},
   };
   for (const auto& c : cases) {
     QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
