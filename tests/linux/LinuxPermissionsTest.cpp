@@ -5,40 +5,16 @@
 #include <string>
 
 #include "backends/linux/LinuxPermissions.h"
+#include "tests/linux/TestSession.h"
 
 namespace tarvolen::linux_backend {
 namespace {
 
-void setSessionSwitch(bool on) {
-  std::string command =
-      std::string(
-          "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
-          "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<") +
-      (on ? "true" : "false") + ">' >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-}
-
-// The environment variable for one scope.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
-  }
-  ~ScopedVariable() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedVariable;
+using testing::setSessionAccessibility;
 
 TEST(LinuxPermissions, AReachableBusSwitchedOffIsMissingUntilAskedFor) {
-  setSessionSwitch(false);
+  ASSERT_TRUE(setSessionAccessibility(false));
   LinuxPermissions permissions(true, {});
   EXPECT_FALSE(permissions.isAccessibilityTrusted());
   EXPECT_EQ(permissions.accessibilityProblem(), LinuxPermissions::kSwitchedOff);

@@ -33,6 +33,7 @@
 #include "shell/Updater.h"
 #include "shortcuts/HotKeyCenter.h"
 #include "shortcuts/ShortcutSetting.h"
+#include "tests/linux/TestSession.h"
 #include "tests/shell/ShellFakes.h"
 #include "tests/ui/QtTestSupport.h"
 #include "ui/qt/QtLocalKeyMonitors.h"
@@ -51,25 +52,6 @@
 
 namespace tarvolen::testing {
 namespace {
-
-// The environment variable for one scope.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
-  }
-  ~ScopedVariable() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 xcb_connection_t* qtConnection() {
   return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
@@ -229,14 +211,7 @@ TEST_F(QtShellX11Test, RefusedShortcutIsShownAndTheOldOneKeepsWorking) {
 }
 
 TEST_F(QtShellX11Test, FirstRunWindowForAReachableAndAnUnreachableAccessibilityBus) {
-  auto setSessionSwitch = [](bool on) {
-    std::string command =
-        std::string(
-            "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
-            "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<") +
-        (on ? "true" : "false") + ">' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  };
+  auto setSessionSwitch = [](bool on) { ASSERT_TRUE(setSessionAccessibility(on)); };
   ThreadRuntime runtime(std::make_shared<QtMainQueue>());
   auto makeWindow = [&](Permissions& linux, Onboarding& onboarding) {
     auto window = std::make_unique<QtOnboardingWindow>(QtOnboardingWindow::Dependencies{

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace tarvolen::testing {
+
+// An environment variable set for one scope, then put back as it was.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Sets the session's accessibility switch (org.a11y.Status IsEnabled); false when it cannot.
+inline bool setSessionAccessibility(bool on) {
+  const std::string command =
+      std::string(
+          "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+          "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<") +
+      (on ? "true" : "false") + ">' >/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace tarvolen::testing
