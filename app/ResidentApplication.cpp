@@ -149,7 +149,7 @@ void ResidentApplication::createWindows() {
   windows.add(kSettingsWindowID, [s] {
     return std::make_unique<QtSettingsWindow>(QtSettingsWindow::Dependencies{
         ShortcutSetting::shared(), LaunchAtLogin::shared(), Updater::shared(), s.localKeyMonitors,
-        s.sound, s.localization, s.permissions, false, std::nullopt});
+        s.sound, s.localization, s.permissions, s.hasUpdates, std::nullopt});
   });
   windows.add(kOnboardingWindowID, [s] {
     AppDelegate* delegate = &s.delegate;
@@ -165,8 +165,8 @@ void ResidentApplication::createWindows() {
   platform_->menu = std::make_unique<MenuContent>(
       MenuContent::Dependencies{ShortcutSetting::shared(), Updater::shared(), s.permissions,
                                 s.search, s.application, s.workspace});
-  platform_->statusIcon =
-      std::make_unique<QtStatusIcon>(*platform_->menu, QtStatusIcon::Options{}, std::cerr);
+  platform_->statusIcon = std::make_unique<QtStatusIcon>(
+      *platform_->menu, QtStatusIcon::Options{s.hasUpdates}, std::cerr);
 }
 
 ResidentApplication::Shell ResidentApplication::shell() {

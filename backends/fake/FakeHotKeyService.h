@@ -42,6 +42,12 @@ class FakeHotKeyService final : public HotKeyService {
     active.erase(handle);
   }
 
+  bool isRegistered(std::uint32_t keyCode, std::uint32_t serviceModifiers) const {
+    for (const auto& [handle, call] : active)
+      if (call.keyCode == keyCode && call.serviceModifiers == serviceModifiers) return true;
+    return false;
+  }
+
   // Presses every active registration of the combination; false when none is registered.
   bool press(std::uint32_t keyCode, std::uint32_t serviceModifiers) {
     bool any = false;

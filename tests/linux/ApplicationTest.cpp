@@ -19,8 +19,8 @@
 
 #include "backends/linux/X11Connection.h"
 #include "tests/linux/FindRun.h"
+#include "tests/linux/SessionEnvironment.h"
 #include "tests/linux/TestApp.h"
-#include "tests/linux/TestSession.h"
 #include "tests/linux/X11TestWindow.h"
 
 namespace tarvolen::testing {

@@ -5,16 +5,15 @@
 #include <string>
 
 #include "backends/linux/LinuxPermissions.h"
-#include "tests/linux/TestSession.h"
+#include "tests/linux/SessionEnvironment.h"
 
 namespace tarvolen::linux_backend {
 namespace {
 
 using testing::ScopedVariable;
-using testing::setSessionAccessibility;
 
 TEST(LinuxPermissions, AReachableBusSwitchedOffIsMissingUntilAskedFor) {
-  ASSERT_TRUE(setSessionAccessibility(false));
+  testing::setSessionAccessibility(false);
   LinuxPermissions permissions(true, {});
   EXPECT_FALSE(permissions.isAccessibilityTrusted());
   EXPECT_EQ(permissions.accessibilityProblem(), LinuxPermissions::kSwitchedOff);

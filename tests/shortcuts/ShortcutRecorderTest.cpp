@@ -20,12 +20,6 @@ class ShortcutRecorderTest : public ::testing::Test {
  protected:
   ShortcutRecorderTest() { setting.registerCurrent(); }
 
-  bool searchShortcutRegistered(std::uint32_t code, std::uint32_t serviceModifiers) {
-    for (auto& [handle, call] : service.active)
-      if (call.keyCode == code && call.serviceModifiers == serviceModifiers) return true;
-    return false;
-  }
-
   fake::ManualRuntime runtime;
   fake::FakeDefaults defaults;
   fake::FakeHotKeyService service;
@@ -69,7 +63,7 @@ TEST_F(ShortcutRecorderTest, AcceptedCombinationsBecomeTheShortcut) {
 }
 
 TEST_F(ShortcutRecorderTest, RecordingSwitchesTheGlobalShortcutOffAndStopRegistersTheNewOne) {
-  ASSERT_TRUE(searchShortcutRegistered(3, 0x1800));
+  ASSERT_TRUE(service.isRegistered(3, 0x1800));
   recorder.toggle();
   EXPECT_TRUE(recorder.isRecording());
   EXPECT_TRUE(setting.isRecording);
@@ -81,12 +75,12 @@ TEST_F(ShortcutRecorderTest, RecordingSwitchesTheGlobalShortcutOffAndStopRegiste
   runtime.runUntilIdle();
   EXPECT_EQ(toggles, 0);
   EXPECT_FALSE(setting.isRecording);
-  EXPECT_TRUE(searchShortcutRegistered(3, 0x1800));
+  EXPECT_TRUE(service.isRegistered(3, 0x1800));
 
   recorder.start();
   monitors.keyDown(key(40, 0x120000, "k"), 1);
   EXPECT_EQ(service.active.size(), 1u);
-  EXPECT_TRUE(searchShortcutRegistered(40, 0x300));
+  EXPECT_TRUE(service.isRegistered(40, 0x300));
   service.press(40, 0x300);
   runtime.runUntilIdle();
   EXPECT_EQ(toggles, 1);
@@ -103,7 +97,7 @@ TEST_F(ShortcutRecorderTest, RejectedAndCancellingKeys) {
   monitors.keyDown(key(kKeyEscape, 0x100000, "\x1b"), 1);  // Command-Escape cancels
   EXPECT_FALSE(recorder.isRecording());
   EXPECT_EQ(setting.hotKey(), ShortcutSetting::defaultHotKey());
-  EXPECT_TRUE(searchShortcutRegistered(3, 0x1800));
+  EXPECT_TRUE(service.isRegistered(3, 0x1800));
 
   // Plain Delete and Forward Delete clear, which the hosts ignore: the shortcut is kept.
   for (auto code : {kKeyDelete, kKeyForwardDelete}) {
@@ -111,7 +105,7 @@ TEST_F(ShortcutRecorderTest, RejectedAndCancellingKeys) {
     monitors.keyDown(key(code, 0, "\x7f"), 1);
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(setting.hotKey(), ShortcutSetting::defaultHotKey());
-    EXPECT_TRUE(searchShortcutRegistered(3, 0x1800));
+    EXPECT_TRUE(service.isRegistered(3, 0x1800));
   }
   EXPECT_EQ(sound.beeps, 3);
   EXPECT_FALSE(defaults.object("searchHotKey").has_value());
@@ -151,7 +145,7 @@ TEST_F(ShortcutRecorderTest, WithoutAMonitorASecondClickRestoresTheShortcut) {
   EXPECT_TRUE(service.active.empty());
   recorder.toggle();
   EXPECT_FALSE(recorder.isRecording());
-  EXPECT_TRUE(searchShortcutRegistered(3, 0x1800));
+  EXPECT_TRUE(service.isRegistered(3, 0x1800));
 }
 
 TEST_F(ShortcutRecorderTest, StartingTwiceLeavesNoMonitorBehind) {
@@ -171,7 +165,7 @@ TEST_F(ShortcutRecorderTest, LeavingTheScreenWhileRecordingRegistersThePreviousS
   }
   EXPECT_EQ(monitors.monitorCount(), 0u);
   EXPECT_FALSE(setting.isRecording);
-  EXPECT_TRUE(searchShortcutRegistered(3, 0x1800));
+  EXPECT_TRUE(service.isRegistered(3, 0x1800));
 
   // Leaving while idle changes nothing.
   std::size_t calls = service.calls.size();

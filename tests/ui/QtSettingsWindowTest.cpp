@@ -47,7 +47,7 @@ TEST_F(QtSettingsWindowTest, RecordsAShortcutThatIsStoredRegisteredAndShown) {
   settle();
   EXPECT_EQ(setting.hotKey(), (HotKey{36, 0x100000, "⌘↩"}));
   EXPECT_EQ(button->text(), QString::fromUtf8("⌘↩"));
-  EXPECT_TRUE(registered(36, 0x100));
+  EXPECT_TRUE(hotKeys.isRegistered(36, 0x100));
   EXPECT_EQ(hotKeys.active.size(), 1u);
   auto stored = defaults.object("searchHotKey");
   ASSERT_TRUE(stored.has_value());
@@ -65,7 +65,7 @@ TEST_F(QtSettingsWindowTest, RecordsAShortcutThatIsStoredRegisteredAndShown) {
     settle();
     EXPECT_FALSE(button->recorder().isRecording());
     EXPECT_EQ(button->text(), QString::fromUtf8("⌘↩"));
-    EXPECT_TRUE(registered(36, 0x100)) << (byClosing ? "closing" : "Escape");
+    EXPECT_TRUE(hotKeys.isRegistered(36, 0x100)) << (byClosing ? "closing" : "Escape");
   }
 }
 
@@ -80,7 +80,7 @@ TEST_F(QtSettingsWindowTest, RefusedShortcutIsShownAsRefusedWhileTheOldOneWorks)
             QString::fromUtf8("⌃⌥K kaydedilemedi: başka bir uygulama onu kullanıyor. ⌃⌥F "
                               "çalışmaya devam ediyor."));
   EXPECT_EQ(window->recorderButton()->text(), QString::fromUtf8("⌃⌥F"));
-  EXPECT_TRUE(registered(3, 0x1800));
+  EXPECT_TRUE(hotKeys.isRegistered(3, 0x1800));
   hotKeys.press(3, 0x1800);
   runtime.runUntilIdle();
   EXPECT_EQ(toggles, 1);

@@ -40,12 +40,6 @@ class QtShellTest : public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
-  bool registered(std::uint32_t code, std::uint32_t serviceModifiers) {
-    for (auto& [handle, call] : hotKeys.active)
-      if (call.keyCode == code && call.serviceModifiers == serviceModifiers) return true;
-    return false;
-  }
-
   fake::ManualRuntime runtime;
   fake::FakeDefaults defaults;
   fake::FakeHotKeyService hotKeys;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "backends/fake/FakeDefaults.h"
@@ -33,7 +34,7 @@
 #include "shell/Updater.h"
 #include "shortcuts/HotKeyCenter.h"
 #include "shortcuts/ShortcutSetting.h"
-#include "tests/linux/TestSession.h"
+#include "tests/linux/SessionEnvironment.h"
 #include "tests/shell/ShellFakes.h"
 #include "tests/ui/QtTestSupport.h"
 #include "ui/qt/QtLocalKeyMonitors.h"
@@ -87,6 +88,22 @@ class QtShellX11Test : public ::testing::Test {
       XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *m), False, 0);
     XFlush(display_);
   }
+  // Whether another client could take the combination now.
+  static bool canGrab(KeySym key, unsigned modifiers) {
+    Display* other = XOpenDisplay(nullptr);
+    static bool refused;
+    refused = false;
+    auto previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
+      if (error->error_code == BadAccess) refused = true;
+      return 0;
+    });
+    XGrabKey(other, XKeysymToKeycode(other, key), modifiers, DefaultRootWindow(other), True,
+             GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(other);
+    return !refused;
+  }
   void clickOn(QWidget* widget, QPoint at) { click(widget->mapToGlobal(at)); }
   void clickOn(QWidget* widget) { clickOn(widget, widget->rect().center()); }
   // Saved only when asked for, to look at by hand.
@@ -138,8 +155,24 @@ TEST_F(QtShellX11Test, TrayMenuOnAnXEmbedHostThatStartsLater) {
   })) << "docked into the tray";
 
   screenshot("tray");
-  click(icon.trayIcon()->geometry().center());
-  ASSERT_TRUE(processEventsUntil([&] { return icon.menu()->isVisible(); }));
+  // Clickable once the host has mapped the icon's embedded window.
+  ASSERT_TRUE(processEventsUntil([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->inherits("QSystemTrayIconSys") && widget->windowHandle() &&
+          widget->windowHandle()->isExposed())
+        return true;
+    return false;
+  }));
+  // The host may still move the icon after mapping it (trayer lays out its row once more) and
+  // says nothing when it is done: a click that found no icon is made again where it is now.
+  bool shown = false;
+  for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+    click(icon.trayIcon()->geometry().center());
+    QDeadlineTimer wait(1000);
+    while (!(shown = icon.menu()->isVisible()) && !wait.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  ASSERT_TRUE(shown);
   std::vector<std::string> titles;
   for (QAction* action : icon.menu()->actions())
     titles.push_back(action->isSeparator() ? "---" : action->text().toStdString());
@@ -176,9 +209,8 @@ TEST_F(QtShellX11Test, ShortcutRecordedInTheWindowIsStoredAndWorks) {
   // The new combination works from anywhere; the old one is free again.
   press({XK_Control_L, XK_Alt_L}, XK_k);
   ASSERT_TRUE(processEventsUntil([&] { return toggles == 1; }));
-  press({XK_Control_L, XK_Alt_L}, XK_f);
-  processEventsUntil([&] { return toggles > 1; });
-  EXPECT_EQ(toggles, 1);
+  EXPECT_TRUE(canGrab(XK_f, ControlMask | Mod1Mask)) << "Control-Alt-F is released";
+  EXPECT_FALSE(canGrab(XK_k, ControlMask | Mod1Mask));
 }
 
 TEST_F(QtShellX11Test, RefusedShortcutIsShownAndTheOldOneKeepsWorking) {
@@ -211,7 +243,6 @@ TEST_F(QtShellX11Test, RefusedShortcutIsShownAndTheOldOneKeepsWorking) {
 }
 
 TEST_F(QtShellX11Test, FirstRunWindowForAReachableAndAnUnreachableAccessibilityBus) {
-  auto setSessionSwitch = [](bool on) { ASSERT_TRUE(setSessionAccessibility(on)); };
   ThreadRuntime runtime(std::make_shared<QtMainQueue>());
   auto makeWindow = [&](Permissions& linux, Onboarding& onboarding) {
     auto window = std::make_unique<QtOnboardingWindow>(QtOnboardingWindow::Dependencies{
@@ -230,7 +261,7 @@ TEST_F(QtShellX11Test, FirstRunWindowForAReachableAndAnUnreachableAccessibilityB
       {"unreachable", false, linux_backend::LinuxPermissions::kNoSessionBus},
   };
   for (const auto& c : cases) {
-    setSessionSwitch(false);
+    setSessionAccessibility(false);
     std::optional<ScopedVariable> noBus;
     if (!c.reachable) noBus.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     linux_backend::LinuxPermissions linux(true, {});
@@ -257,7 +288,7 @@ TEST_F(QtShellX11Test, FirstRunWindowForAReachableAndAnUnreachableAccessibilityB
     if (granted) screenshot("first-run-granted");
     EXPECT_EQ(row->problemLabel()->isHidden(), c.reachable) << c.name;
   }
-  setSessionSwitch(true);
+  setSessionAccessibility(true);
 }
 
 TEST_F(QtShellX11Test, LoginSwitchCreatesAndRemovesTheAutostartFile) {
@@ -282,6 +313,67 @@ TEST_F(QtShellX11Test, LoginSwitchCreatesAndRemovesTheAutostartFile) {
   clickOn(box, onTheBox);
   ASSERT_TRUE(processEventsUntil([&] { return !box->isChecked(); }));
   EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// Qt picks StatusNotifierItem once per process, when it makes the first tray icon and a watcher
+// runs: this suite runs in a process of its own (see CMakeLists.txt).
+using QtShellSniX11Test = QtShellX11Test;
+
+TEST_F(QtShellSniX11Test, TrayMenuOnAStatusNotifierHost) {
+  QString record = QString::fromStdString(std::filesystem::temp_directory_path() /
+                                          ("sni-items-" + std::to_string(::getpid())));
+  QProcess watcher;
+  watcher.start("/usr/bin/python3", {TARVOLEN_SNI_WATCHER, record});
+  ASSERT_TRUE(watcher.waitForReadyRead(10000)) << "the watcher owns its name";
+
+  MenuContent content({setting, updater, permissions, session, application, workspace});
+  std::ostringstream notice;
+  QtStatusIcon icon(content, {}, notice);
+  EXPECT_EQ(notice.str(), "") << "a status area is there";
+  std::string service;
+  ASSERT_TRUE(processEventsUntil([&] {
+    std::ifstream in(record.toStdString());
+    return static_cast<bool>(std::getline(in, service)) && !service.empty();
+  })) << "the icon registers with the watcher";
+
+  // Asked from another process, as the panel asks; our event loop serves the answers meanwhile.
+  std::string lastError;
+  auto ask = [&](const std::string& arguments) {
+    std::optional<std::string> answer;
+    QProcess gdbus;
+    gdbus.start("sh", {"-c", QString::fromStdString("gdbus call --session --dest " + service + " " +
+                                                    arguments)});
+    processEventsUntil([&] { return gdbus.state() == QProcess::NotRunning; });
+    if (gdbus.exitCode() == 0)
+      answer = gdbus.readAllStandardOutput().toStdString();
+    else
+      lastError = gdbus.readAllStandardError().toStdString();
+    return answer;
+  };
+  auto menuPath =
+      ask("--object-path /StatusNotifierItem --method org.freedesktop.DBus.Properties.Get "
+          "org.kde.StatusNotifierItem Menu");
+  ASSERT_TRUE(menuPath.has_value()) << lastError;
+  std::smatch path;
+  ASSERT_TRUE(std::regex_search(*menuPath, path, std::regex("objectpath '([^']+)'"))) << *menuPath;
+  auto layout = ask("--object-path " + path[1].str() +
+                    " --method com.canonical.dbusmenu.GetLayout 0 'int32 -1' '@as []'");
+  ASSERT_TRUE(layout.has_value()) << lastError << " at " << path[1].str();
+  for (const char* title : {"Ekranda ara  ⌃⌥F", "İzinler eksik — Kurulum…", "Ayarlar…", "Çıkış"})
+    EXPECT_NE(layout->find(std::string("'label': <'") + title + "'>"), std::string::npos)
+        << title << " in " << *layout;
+  EXPECT_EQ(layout->find("Güncellemeleri"), std::string::npos);
+
+  std::smatch settings;
+  ASSERT_TRUE(
+      std::regex_search(*layout, settings, std::regex("\\((\\d+), \\{[^}]*'label': <'Ayarlar…'>")));
+  ASSERT_TRUE(ask("--object-path " + path[1].str() + " --method com.canonical.dbusmenu.Event " +
+                  settings[1].str() + " clicked '<0>' 0"));
+  EXPECT_TRUE(processEventsUntil([&] { return !application.log.empty(); }));
+  EXPECT_EQ(application.log, (std::vector<std::string>{"open settings", "activate"}));
+  watcher.terminate();
+  watcher.waitForFinished();
+  std::filesystem::remove(record.toStdString());
 }
 
 }  // namespace

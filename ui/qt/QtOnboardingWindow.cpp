@@ -44,6 +44,8 @@ QtOnboardingWindow::QtOnboardingWindow(Dependencies deps, QWidget* parent)
   using Style = QtShellStyle;
   setWindowTitle(text(OnboardingView::kWindowTitle));
   setWindowIcon(QtAppIcon::applicationIcon());
+  // Sized by its content: nothing to maximise.
+  setWindowFlag(Qt::WindowMaximizeButtonHint, false);
   setFixedWidth(520);
 
   auto* header = new QHBoxLayout;

@@ -26,6 +26,8 @@ QtSettingsWindow::QtSettingsWindow(Dependencies deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
   setWindowTitle(text(SettingsView::kWindowTitle));
   setWindowIcon(QtAppIcon::applicationIcon());
+  // Sized by its content: nothing to maximise.
+  setWindowFlag(Qt::WindowMaximizeButtonHint, false);
   setFixedWidth(static_cast<int>(SettingsView::kWidth));
   using Style = QtShellStyle;
 

@@ -1,12 +1,25 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 namespace tarvolen::testing {
 
-// An environment variable set for one scope, then put back as it was.
+// Switches the desktop session's accessibility (org.a11y.Status IsEnabled) on or off, as a
+// settings panel does.
+inline void setSessionAccessibility(bool on) {
+  std::string command =
+      std::string(
+          "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+          "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<") +
+      (on ? "true" : "false") + ">' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+// The environment variable for one scope.
 class ScopedVariable {
  public:
   ScopedVariable(const char* name, const char* value) : name_(name) {
@@ -26,15 +39,5 @@ class ScopedVariable {
   const char* name_;
   std::optional<std::string> old_;
 };
-
-// Sets the session's accessibility switch (org.a11y.Status IsEnabled); false when it cannot.
-inline bool setSessionAccessibility(bool on) {
-  const std::string command =
-      std::string(
-          "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
-          "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<") +
-      (on ? "true" : "false") + ">' >/dev/null";
-  return std::system(command.c_str()) == 0;
-}
 
 }  // namespace tarvolen::testing
