@@ -1,6 +1,9 @@
 // The settings index: `search` over 20,000 items for queries of 3, 8 and 20 characters, against a
 // plain linear substring scan of the same folded texts measured in the same run; and the build of
-// an extension tree of 100 panes, against just reading and parsing its table files.
+// an extension tree of 100 panes, against just reading and parsing its table files. With the Linux
+// backend, also the index of the settings applications installed here (GNOME Settings, XFCE) in
+// Turkish: its build against just reading the files it reads, and searches of 3, 8 and 20
+// characters against a plain substring scan of the same texts.
 //
 // Prints the times and the ratios ours / baseline after the table.
 
@@ -14,6 +17,13 @@
 #include <vector>
 
 #include "bench/TimeKeepingReporter.h"
+#ifdef TARVOLEN_BENCH_LINUX_SETTINGS
+#include <clocale>
+#include <cstdlib>
+
+#include "backends/linux/ElfSections.h"
+#include "backends/linux/LinuxSettingsSources.h"
+#endif
 #include "settingsindex/PropertyList.h"
 #include "settingsindex/SettingsIndex.h"
 #include "tests/settingsindex/PlistFixture.h"
@@ -150,6 +160,74 @@ void baselineParse(benchmark::State& state) {
   }
 }
 
+#ifdef TARVOLEN_BENCH_LINUX_SETTINGS
+const std::vector<std::string> systemLanguages = {"tr-TR", "en"};
+
+const tarvolen::SettingsItemTable& systemTable() {
+  static const tarvolen::SettingsItemTable all(SettingsIndex::buildItems(
+      tarvolen::linux_backend::installedSettingsSources(), systemLanguages));
+  return all;
+}
+
+const std::vector<std::string> systemQueries = {"ekr", "gece ışı", "night light schedule"};
+
+void systemBuild(benchmark::State& state) {
+  auto sources = tarvolen::linux_backend::installedSettingsSources();
+  std::size_t built = 0;
+  for (auto _ : state) built = SettingsIndex::buildItems(sources, systemLanguages).size();
+  state.counters["items"] = static_cast<double>(built);
+  state.counters["sources"] = static_cast<double>(sources.size());
+}
+
+// Reading every file the build reads, whole, and nothing else.
+void baselineSystemRead(benchmark::State& state) {
+  std::vector<fs::path> files{"/usr/bin/gnome-control-center",
+                              "/usr/share/locale/tr/LC_MESSAGES/gnome-control-center-2.0.mo",
+                              "/usr/share/locale/tr/LC_MESSAGES/xfce4-settings.mo"};
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/usr/share/applications", error)) {
+    auto name = entry.path().filename().string();
+    if ((name.starts_with("gnome-") && name.ends_with("-panel.desktop")) ||
+        name.starts_with("xfce"))
+      files.push_back(entry.path());
+  }
+  for (const auto& entry :
+       fs::directory_iterator("/usr/share/gnome-control-center/keybindings", error))
+    files.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator("/usr/bin", error))
+    if (entry.path().filename().string().starts_with("xfce4-") &&
+        entry.path().filename().string().ends_with("-settings"))
+      files.push_back(entry.path());
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    for (const auto& file : files) bytes += tarvolen::linux_backend::readWholeFile(file).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
+void systemSearch(benchmark::State& state) {
+  auto query = tarvolen::foldQuery(systemQueries[static_cast<std::size_t>(state.range(0))]);
+  for (auto _ : state) benchmark::DoNotOptimize(systemTable().search(query, 4));
+}
+
+void baselineSystemScan(benchmark::State& state) {
+  std::string needle;
+  for (const auto& c : tarvolen::foldQuery(systemQueries[static_cast<std::size_t>(state.range(0))]))
+    needle += c;
+  for (auto _ : state) {
+    std::size_t hits = 0;
+    for (const auto& item : systemTable().items())
+      hits += std::string_view(item.folded.folded).find(needle) != std::string_view::npos;
+    benchmark::DoNotOptimize(hits);
+  }
+}
+
+BENCHMARK(systemBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(baselineSystemRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(systemSearch)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(baselineSystemScan)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+#endif
+
 BENCHMARK(search)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(baselineScan)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(buildTree)->Unit(benchmark::kMillisecond);
@@ -158,6 +236,11 @@ BENCHMARK(baselineParse)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef TARVOLEN_BENCH_LINUX_SETTINGS
+  // The translations come through libintl, which reads the process's locale and LANGUAGE.
+  setenv("LANGUAGE", "tr", 1);
+  std::setlocale(LC_ALL, "C.UTF-8");
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   tarvolen::TimeKeepingReporter reporter;
@@ -178,6 +261,22 @@ int main(int argc, char** argv) {
   if (build > 0 && parse > 0)
     std::printf("Build of %d panes (ms): build %.1f  parse only %.1f  (%.2fx)\n", paneCount, build,
                 parse, build / parse);
+#ifdef TARVOLEN_BENCH_LINUX_SETTINGS
+  auto systemBuilt = time("systemBuild"), read = time("baselineSystemRead");
+  if (systemBuilt > 0 && read > 0)
+    std::printf(
+        "\nThis system's settings applications (%zu items, Turkish and English):\n"
+        "  build (ms): build %.1f  reading its files only %.1f  (%.2fx)\n",
+        systemTable().items().size(), systemBuilt, read, systemBuilt / read);
+  for (std::size_t i = 0; i < systemQueries.size(); ++i) {
+    auto ours = time("systemSearch/" + std::to_string(i)),
+         base = time("baselineSystemScan/" + std::to_string(i));
+    if (ours <= 0 || base <= 0) continue;
+    std::printf("  %2zu characters \"%s\": search %8.1f  scan %8.1f µs  (%.2fx)\n",
+                tarvolen::characterRanges(systemQueries[i]).size(), systemQueries[i].c_str(), ours,
+                base, ours / base);
+  }
+#endif
   benchmark::Shutdown();
   return 0;
 }

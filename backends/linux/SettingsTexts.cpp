@@ -41,7 +41,10 @@ void PaneOffer::messages(const std::vector<BuilderString>& strings, const Messag
                          const std::optional<std::string>& revealButton) const {
   for (const auto& string : strings) {
     auto key = MessageCatalog::key(string.context, string.msgid);
-    if (auto translated = catalog.translate(string.context, string.msgid))
+    // libintl follows the process's languages: without a catalog for ours, none of its texts.
+    auto translated =
+        language.empty() ? std::nullopt : catalog.translate(string.context, string.msgid);
+    if (translated)
       sink.offer(displayedText(*translated), paneID, paneName, revealButton,
                  {table, key, language});
     sink.offer(displayedText(string.msgid), paneID, paneName, revealButton, {table, key, "en"});

@@ -140,6 +140,9 @@ std::vector<std::size_t> SettingsItemTable::rank(const FoldedQuery& query,
   if (words.size() >= 2) {
     std::vector<std::uint8_t> passes(items_.size());
     for (std::size_t i = 0; i < items_.size(); ++i) passes[i] = whole[i] < 0;
+    // Numbers alone say nothing about a text: they must then all be its own words.
+    bool onlyNumbers =
+        std::all_of(words.begin(), words.end(), [](const Word& w) { return w.isNumber; });
     std::vector<std::int32_t> found;
     for (const auto& word : words) {
       if (word.isNumber) continue;
@@ -155,7 +158,7 @@ std::vector<std::size_t> SettingsItemTable::rank(const FoldedQuery& query,
         if (!word.isNumber || item.tokens.contains(word.text)) continue;
         // The number may stand where the entry has a placeholder.
         numbersKnown = false;
-        ok = item.entry.hasOnlyNumericPlaceholders;
+        ok = item.entry.hasOnlyNumericPlaceholders && !onlyNumbers;
         if (!ok) break;
       }
       if (!ok) continue;

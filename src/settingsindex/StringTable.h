@@ -25,5 +25,9 @@ struct StringTable {
 std::optional<StringTable> loadStringTable(const std::filesystem::path& file,
                                            const std::vector<std::string>& localizationKeys,
                                            std::string* matchedKey = nullptr);
+// The same for the bytes of a table.
+std::optional<StringTable> parseStringTable(const std::string& bytes,
+                                            const std::vector<std::string>& localizationKeys,
+                                            std::string* matchedKey = nullptr);
 
 }  // namespace tarvolen

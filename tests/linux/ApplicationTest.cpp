@@ -19,6 +19,7 @@
 
 #include "backends/linux/X11Connection.h"
 #include "tests/linux/FindRun.h"
+#include "tests/linux/SessionEnvironment.h"
 #include "tests/linux/TestApp.h"
 #include "tests/linux/X11TestWindow.h"
 
@@ -141,8 +142,7 @@ void storeSettings(const std::string& json) {
 // the resident starts without the first-run window over the screen.
 void setUpAsDone() {
   storeSettings(R"({"onboardingCompleted": true})");
-  run("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
-      "org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled '<true>' >/dev/null");
+  setSessionAccessibility(true);
 }
 
 TEST(ApplicationCommand, OpenWithoutARunningInstanceSaysSoAndFails) {

@@ -111,8 +111,16 @@ TEST_F(JsonDefaultsTest, AWriterKilledAtRandomMomentsLeavesAWholeFile) {
     defaults.set("padding", padding);
     defaults.set("generation", std::int64_t{0});
   }
+  auto temporaryFiles = [this] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path / "tarvolen"))
+      if (entry.path().filename().string().rfind(".settings.json.", 0) == 0)
+        found.push_back(entry.path());
+    return found;
+  };
   std::mt19937 random(20261219);
   std::int64_t lastSeen = 0;
+  int interrupted = 0;
   for (int trial = 0; trial < 25; ++trial) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -122,7 +130,8 @@ TEST_F(JsonDefaultsTest, AWriterKilledAtRandomMomentsLeavesAWholeFile) {
       for (std::int64_t generation = lastSeen + 1;; ++generation)
         defaults.set("generation", generation);
     }
-    // Kill once the writer has got a random number of generations further, read without pause.
+    // Kill once the writer has got a random number of generations further, read without pause;
+    // every other trial then waits for a write under way (its temporary file) and kills inside it.
     const std::int64_t target = lastSeen + 1 + std::uniform_int_distribution<int>(0, 3)(random);
     for (;;) {
       std::ostringstream quiet;
@@ -130,6 +139,9 @@ TEST_F(JsonDefaultsTest, AWriterKilledAtRandomMomentsLeavesAWholeFile) {
       ASSERT_TRUE(quiet.str().empty()) << "trial " << trial << ": " << quiet.str();
       if (seen && std::get<std::int64_t>(*seen) >= target) break;
     }
+    if (trial % 2 == 1)
+      while (temporaryFiles().empty()) {
+      }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
 
@@ -140,13 +152,14 @@ TEST_F(JsonDefaultsTest, AWriterKilledAtRandomMomentsLeavesAWholeFile) {
     std::int64_t generation = stored["generation"];
     EXPECT_GE(generation, target);
     lastSeen = generation;
+    // A kill inside a write leaves its temporary file behind.
+    for (const auto& left : temporaryFiles()) {
+      ++interrupted;
+      std::filesystem::remove(left);
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(folder.path / "tarvolen" / "settings.json.bad"));
-  // A kill inside a write leaves its temporary file behind: the kills did land inside writes.
-  int interrupted = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path / "tarvolen"))
-    interrupted += entry.path().filename().string().rfind(".settings.json.", 0) == 0;
-  EXPECT_GT(interrupted, 0);
+  EXPECT_GE(interrupted, 6) << "too few kills landed inside a write";
 }
 
 }  // namespace
