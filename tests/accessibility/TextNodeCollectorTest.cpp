@@ -231,6 +231,48 @@ TEST_F(TextNodeCollectorTest, WalksBreadthFirstAndStopsAtTheElementCap) {
   EXPECT_TRUE(collect(0).empty());
 }
 
+TEST_F(TextNodeCollectorTest, WalksPageContentFirstAndBarsLastEachBreadthFirst) {
+  window.title("W");
+  window.add("AXToolbar").title("T").frame(kBox).add("AXButton").title("t1").frame(kBox);
+  window.add("AXMenuBar").title("M").frame(kBox).add("AXMenuItem").title("m1").frame(kBox);
+  auto& page = window.add("AXGroup").title("G").frame(kBox).add("AXWebArea").title("Sayfa");
+  page.frame(kBox).add("AXGroup").title("p1").frame(kBox).add("AXStaticText").title("s1");
+  page.children().front()->children().front()->frame(kBox);
+  // A page's own toolbar is page content.
+  page.add("AXToolbar").title("pt").frame(kBox).add("AXButton").title("pt1").frame(kBox);
+  app.addWindow(Rect(900, 0, 100, 100)).title("W2").add("AXStaticText").title("c1").frame(kBox);
+
+  const std::vector<std::string> all = {"W",  "W2", "T",  "M",   "G",  "c1", "Sayfa",
+                                        "p1", "pt", "s1", "pt1", "t1", "m1"};
+  EXPECT_EQ(titles(collect()), all);
+  // The cap counts entries of every lane.
+  EXPECT_EQ(titles(collect(9)), std::vector<std::string>(all.begin(), all.begin() + 9));
+}
+
+TEST_F(TextNodeCollectorTest, PageTextBehindManyBrowserControlsIsReachedWithinTheBudget) {
+  // A browser window: toolbars of buttons and a tab strip beside the page, which lies deeper than
+  // most of them. Walked plainly breadth first, 40 elements come before the page's text.
+  auto& toolbar = window.add("AXToolbar").frame(kBox);
+  for (int i = 0; i < 25; ++i) toolbar.add("AXButton").title("düğme").frame(kBox);
+  auto& tabs = window.add("AXTabGroup").frame(kBox);
+  for (int i = 0; i < 10; ++i) tabs.add("AXRadioButton").title("sekme").frame(kBox);
+  auto& page = window.add("AXGroup").add("AXGroup").add("AXWebArea").frame(kBox);
+  for (int i = 0; i < 5; ++i)
+    page.add("AXGroup")
+        .frame(kBox)
+        .add("AXStaticText")
+        .value("Çekirdek ağacı")
+        .frame(Rect(10, 100 + 30 * i, 200, 20));
+  ax.setRequestCost(0.01);
+
+  // Time for 30 element requests: the page's text is done after 26, the tab strip included.
+  auto nodes = collect(20000, 0.3);
+  auto hits = matchTextNodes(ax, foldQuery("çekirdek"), nodes);
+  EXPECT_EQ(hits.size(), 5u);
+  // With time to spare nothing is left out.
+  EXPECT_EQ(collect(20000, 10).size(), 25 + 10 + 5u);
+}
+
 TEST_F(TextNodeCollectorTest, StopsWhenTheBudgetIsSpent) {
   window.title("W");
   for (int i = 0; i < 5; ++i)
