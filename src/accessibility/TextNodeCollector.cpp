@@ -36,10 +36,11 @@ struct WalkEntry {
   Rect windowFrame;
 };
 
-// The lane of an element's children.
-Lane childLane(Lane lane, const std::string* roleName) {
+// The lane of an element's children. A page the browser does not show (a background tab) waits
+// its turn with the rest.
+Lane childLane(Lane lane, const std::string* roleName, bool isHidden) {
   if (lane == content || !roleName) return lane;
-  if (*roleName == kWebAreaRole) return content;
+  if (*roleName == kWebAreaRole) return isHidden ? lane : content;
   if (*roleName == kToolbarRole || *roleName == kMenuBarRole) return bars;
   return lane;
 }
@@ -175,7 +176,7 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
     auto* kids = std::get_if<AXArray>(&values[children].storage);
     if (kids && holdsOnlyElements(*kids)) {
       const Rect windowFrame = entry.windowFrame;
-      const Lane kidsLane = childLane(lane, roleName);
+      const Lane kidsLane = childLane(lane, roleName, isHidden);
       for (auto& child : *kids)
         queue.push(kidsLane,
                    {std::move(std::get<AXElement>(child.storage)), childClip, windowFrame});

@@ -240,10 +240,14 @@ TEST_F(TextNodeCollectorTest, WalksPageContentFirstAndBarsLastEachBreadthFirst) 
   page.children().front()->children().front()->frame(kBox);
   // A page's own toolbar is page content.
   page.add("AXToolbar").title("pt").frame(kBox).add("AXButton").title("pt1").frame(kBox);
-  app.addWindow(Rect(900, 0, 100, 100)).title("W2").add("AXStaticText").title("c1").frame(kBox);
+  auto& second = app.addWindow(Rect(900, 0, 100, 100)).title("W2");
+  second.add("AXStaticText").title("c1").frame(kBox);
+  // A background tab's page is not shown: no priority.
+  auto& background = second.add("AXWebArea").title("Arka").frame(kBox);
+  background.set(kAXHiddenAttribute, true).add("AXStaticText").title("a1").frame(kBox);
 
-  const std::vector<std::string> all = {"W",  "W2", "T",  "M",   "G",  "c1", "Sayfa",
-                                        "p1", "pt", "s1", "pt1", "t1", "m1"};
+  const std::vector<std::string> all = {"W",  "W2", "T",  "M",   "G",  "c1", "Arka", "Sayfa",
+                                        "p1", "pt", "s1", "pt1", "a1", "t1", "m1"};
   EXPECT_EQ(titles(collect()), all);
   // The cap counts entries of every lane.
   EXPECT_EQ(titles(collect(9)), std::vector<std::string>(all.begin(), all.begin() + 9));
