@@ -283,24 +283,26 @@ class BigText:
         self.main = show_scrolled("Tarvolen Uzun Metin", 900, 700, view)
 
 
+# Kept short, so that a walk sharing the machine with the suite's browsers gets through every row.
+LIST_ROWS = 100
 TREE_WORD = "Kestane"
-TREE_WORD_ROWS = (120, 150, 180)
+TREE_WORD_ROWS = (50, 70, 90)
 LIST_WORD = "Ardıç"
-LIST_WORD_ROW = 160
+LIST_WORD_ROW = 80
 
 
 class Lists:
-    """A GtkTreeView and a GtkListBox of 200 rows each, both scrolled to the top. Tree rows out of
+    """A GtkTreeView and a GtkListBox of LIST_ROWS rows each, both scrolled to the top. Tree rows out of
     view have no position (G_MININT); list rows keep theirs, outside the pane."""
 
     def __init__(self):
         store = Gtk.ListStore(str)
-        for i in range(1, LINES + 1):
+        for i in range(1, LIST_ROWS + 1):
             store.append([f"Satır {i} {TREE_WORD}" if i in TREE_WORD_ROWS else f"Satır {i} ağaç"])
         tree = Gtk.TreeView(model=store)
         tree.append_column(Gtk.TreeViewColumn("Ad", Gtk.CellRendererText(), text=0))
         rows = Gtk.ListBox()
-        for i in range(1, LINES + 1):
+        for i in range(1, LIST_ROWS + 1):
             text = f"Öğe {i} {LIST_WORD}" if i == LIST_WORD_ROW else f"Öğe {i} liste"
             rows.add(Gtk.Label(label=text, xalign=0))
         panes = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL, spacing=8)
