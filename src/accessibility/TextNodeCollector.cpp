@@ -167,7 +167,10 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
       }
     }
 
-    Rect childClip = clip;
+    // A GTK 3 viewport scrolled away from its origin loses its own place and showing state while
+    // its rows keep theirs: an element without a place hides nothing inside it.
+    const bool isPlaceless = isHidden && extent && !point;
+    Rect childClip = isPlaceless ? entry.clip : clip;
     if (roleName && *roleName == kAXScrollAreaRole && !frame.isNull()) {
       childClip = clip.intersection(frame);
       // A scroll area wholly outside the visible region hides everything inside it.

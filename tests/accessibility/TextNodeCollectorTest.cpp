@@ -107,6 +107,26 @@ TEST_F(TextNodeCollectorTest, WhatTheApplicationDoesNotShowIsOffScreenWithEveryt
   EXPECT_EQ(ax.readCount("AXBoundsForRange"), 1u);
 }
 
+TEST_F(TextNodeCollectorTest, AnElementWithoutAPlaceHidesNothingInsideIt) {
+  // A GTK 3 list scrolled down: its viewport reports neither a place nor the showing state, the
+  // rows inside it do.
+  auto& pane = window.add("AXScrollArea").frame(Rect(10, 100, 300, 200));
+  auto& viewport = pane.add("AXGroup").set(kAXHiddenAttribute, true);
+  viewport.unset(kAXPositionAttribute).set(kAXSizeAttribute, Size{300, 200});
+  auto& list = viewport.add("AXList").frame(Rect(10, -1500, 300, 2300));
+  auto& shown = list.add("AXStaticText").value("Öğe 80 Ardıç").frame(Rect(12, 280, 290, 19));
+  auto& away = list.add("AXStaticText").value("Öğe 1 Ardıç").set(kAXHiddenAttribute, true);
+  away.unset(kAXPositionAttribute).set(kAXSizeAttribute, Size{290, 19});
+  auto nodes = collect();
+  ASSERT_NE(nodeOf(nodes, shown), nullptr);
+  EXPECT_EQ(nodeOf(nodes, shown)->clip, Rect(10, 100, 300, 200));
+  auto hits = matchTextNodes(ax, foldQuery("ardıç"), nodes);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].element, shown.handle());
+  EXPECT_FALSE(hits[0].isOffscreen);
+  EXPECT_TRUE(hits[1].isOffscreen);
+}
+
 TEST(TextNodeCollectorDisplays, DisplayBoundsSpanEveryDisplayInTheTopLeftSpace) {
   EXPECT_EQ(displayBounds({}), std::nullopt);
   std::vector<ScreenDescription> screens = {
