@@ -174,18 +174,17 @@ TEST_F(ToolkitsTest, FindsGtk4TextWhereItsWindowIs) {
   EXPECT_TRUE(reads(seen, "deltası")) << "read back: " << seen << " at " << r.output;
 }
 
-TEST_F(ToolkitsTest, RowsScrolledOutOfALongTreeViewAreCountedOneByOneAndRevealed) {
+TEST_F(ToolkitsTest, RowsScrolledOutOfLongGtkListsAreCountedOneByOneAndRevealed) {
   ChildProcess lists({"/usr/bin/python3", TARVOLEN_GTK_APP, "--lists"});
   ASSERT_TRUE(lists.waitForLine("ready", 20s));
-  // Tree rows out of view have no place at all. The list box beside it is not checked yet: right
-  // after a tree row was revealed its rows were not read for a minute, and a revealed list row
-  // stays not showing.
+  // Rows out of view have no place at all.
   struct Case {
     const char* word;
     std::vector<std::string> rows;
     const char* revealed;
   } cases[] = {
       {"Kestane", {"Satır 50 Kestane", "Satır 70 Kestane", "Satır 90 Kestane"}, "Satır 70"},
+      {"Ardıç", {"Öğe 80 Ardıç"}, "Öğe 80"},
   };
   // Scrolled-away rows count for the front window only, and the suite's other applications may
   // still come to the front as they finish starting. A walk cut short by its budget on the loaded
@@ -212,8 +211,8 @@ TEST_F(ToolkitsTest, RowsScrolledOutOfALongTreeViewAreCountedOneByOneAndRevealed
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, c.rows);
 
-    // GTK 3 refuses to scroll to an element, but a tree-view cell that takes the focus is scrolled
-    // to; the view moves on a later frame.
+    // GTK 3 refuses to scroll to an element, but a tree-view cell or a list row that takes the
+    // focus is scrolled to; the view moves on a later frame.
     {
       // Only for the reveal: a GTK application answered no walk for a long time while this
       // connection stayed open.
