@@ -10,10 +10,32 @@ namespace {
 
 constexpr int kMaxAncestorLevels = 12;
 constexpr int kScrollLevels = 3;
-constexpr int kVisibilityTests = 6;
+// GTK 3 places a row it scrolls to on its next frame, about 0.2 s after the request (later under
+// load), and then slides it into place for a few more frames.
+constexpr int kVisibilityTests = 12;
 constexpr double kVisibilityWait = 0.05;
 constexpr int kScrollBarAttempts = 2;
 constexpr double kScrollBarWait = 0.08;
+
+bool liesInside(const Rect& e, const Rect& a) {
+  return e.width() > 2 && e.height() > 2 && e.minY() >= a.minY() - 1 && e.maxY() <= a.maxY() + 1;
+}
+
+// Waits until the target shows in the area and stays where the previous test saw it, so that the
+// rescan after it boxes the target at its final place. True when it shows at the last test.
+bool comesToRestInView(Accessibility& ax, Clock& clock, const AXElement& target,
+                       const AXElement& area) {
+  std::optional<Rect> shown;
+  for (int test = 0; test < kVisibilityTests; ++test) {
+    clock.sleep(kVisibilityWait);
+    auto e = copyFrame(ax, target);
+    auto a = copyFrame(ax, area);
+    const bool inside = e && a && liesInside(*e, *a);
+    if (inside && shown && *shown == *e) return true;
+    shown = inside ? e : std::nullopt;
+  }
+  return shown.has_value();
+}
 
 }  // namespace
 
@@ -31,8 +53,7 @@ bool isVisibleInScrollArea(Accessibility& ax, const AXElement& element, const AX
   if (!e) return false;
   auto a = copyFrame(ax, area);
   if (!a) return false;
-  return e->width() > 2 && e->height() > 2 && e->minY() >= a->minY() - 1 &&
-         e->maxY() <= a->maxY() + 1;
+  return liesInside(*e, *a);
 }
 
 std::optional<double> contentHeight(Accessibility& ax, const AXElement& area) {
@@ -63,12 +84,9 @@ void scrollIntoView(Accessibility& ax, Clock& clock, const AXElement& target) {
   // Let the application scroll first, climbing when the element itself refuses or does not move.
   std::optional<AXElement> current = target;
   for (int level = 0; level < kScrollLevels && current; ++level) {
-    if (ax.performAction(*current, kAXScrollToVisibleAction) == AXError::success) {
-      for (int test = 0; test < kVisibilityTests; ++test) {
-        clock.sleep(kVisibilityWait);
-        if (isVisibleInScrollArea(ax, target, *area)) return;
-      }
-    }
+    if (ax.performAction(*current, kAXScrollToVisibleAction) == AXError::success &&
+        comesToRestInView(ax, clock, target, *area))
+      return;
     current = copyElement(ax, *current, kAXParentAttribute);
   }
 

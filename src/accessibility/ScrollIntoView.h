@@ -18,8 +18,9 @@ bool isVisibleInScrollArea(Accessibility& ax, const AXElement& element, const AX
 std::optional<double> contentHeight(Accessibility& ax, const AXElement& area);
 
 // Brings the element into view inside its scroll area: asks the application to scroll the element
-// and up to two ancestors, then moves the vertical scroll bar itself. Blocks, sleeping on the clock
-// between attempts; reports nothing (the caller rescans).
+// and up to two ancestors, then moves the vertical scroll bar itself. After a request it waits
+// until the element shows and has stopped moving. Blocks, sleeping on the clock between attempts;
+// reports nothing (the caller rescans).
 void scrollIntoView(Accessibility& ax, Clock& clock, const AXElement& target);
 
 }  // namespace tarvolen

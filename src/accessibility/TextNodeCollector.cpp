@@ -21,10 +21,47 @@ enum Slot : std::size_t {
   hidden
 };
 
+// Page text first, then everything else, then the browser's and the application's bars: under
+// load the budget ends a walk early, and what it cuts must be chrome, not the page. Each lane is
+// walked breadth first.
+enum Lane : std::size_t { content, ordinary, bars, laneCount };
+
+constexpr const char* kWebAreaRole = "AXWebArea";
+constexpr const char* kToolbarRole = "AXToolbar";
+constexpr const char* kMenuBarRole = "AXMenuBar";
+
 struct WalkEntry {
   AXElement element;
   Rect clip;
   Rect windowFrame;
+};
+
+// The lane of an element's children. A page the browser does not show (a background tab) waits
+// its turn with the rest.
+Lane childLane(Lane lane, const std::string* roleName, bool isHidden) {
+  if (lane == content || !roleName) return lane;
+  if (*roleName == kWebAreaRole) return isHidden ? lane : content;
+  if (*roleName == kToolbarRole || *roleName == kMenuBarRole) return bars;
+  return lane;
+}
+
+// Append-only lanes read through moving indexes: nothing is ever copied out of the front.
+class WalkQueue {
+ public:
+  void push(Lane lane, WalkEntry entry) { lanes_[lane].push_back(std::move(entry)); }
+  // The next entry of the first lane that has one; the reference holds until the next push.
+  const WalkEntry* next(Lane& lane) {
+    for (std::size_t l = 0; l < laneCount; ++l)
+      if (read_[l] < lanes_[l].size()) {
+        lane = static_cast<Lane>(l);
+        return &lanes_[l][read_[l]++];
+      }
+    return nullptr;
+  }
+
+ private:
+  std::vector<WalkEntry> lanes_[laneCount];
+  std::size_t read_[laneCount] = {};
 };
 
 // The reply is ours: texts and children are moved out of it rather than copied.
@@ -75,8 +112,7 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
   if (!windows) return {};
 
   const std::optional<Rect> displays = screens_ ? displayBounds(screens_->screens()) : std::nullopt;
-  // Append-only, read through a moving index: nothing is ever copied out of the front.
-  std::vector<WalkEntry> queue;
+  WalkQueue queue;
   for (auto& window : *windows) {
     auto minimized = ax_.copyAttribute(window, kAXMinimizedAttribute);
     if (auto* b = minimized.boolean(); b && *b) continue;
@@ -84,17 +120,19 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
     if (!frame) continue;
     Rect clip = displays ? frame->intersection(*displays) : *frame;
     if (clip.isNull()) clip = Rect::zero();
-    queue.push_back({window, clip, *frame});
+    queue.push(ordinary, {window, clip, *frame});
   }
 
   // The budget covers the elements only; the window requests above are bounded by the time-out.
   TimePoint deadline = clock_.now() + timeBudget;
   std::vector<AXNode> nodes;
-  for (std::size_t index = 0; index < queue.size() && static_cast<long long>(index) < maxNodes;
-       ++index) {
+  Lane lane = ordinary;
+  for (long long processed = 0; processed < maxNodes; ++processed) {
     if (clock_.now() >= deadline) break;
-    // Appending children may move the queue's storage: `entry` is not used after the first append.
-    const WalkEntry& entry = queue[index];
+    // Appending children may move the lane's storage: `entry` is not used after the first append.
+    const WalkEntry* next = queue.next(lane);
+    if (!next) break;
+    const WalkEntry& entry = *next;
     auto values = ax_.copyAttributes(entry.element, attributes);
     if (values.size() != attributes.size()) continue;
 
@@ -129,7 +167,10 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
       }
     }
 
-    Rect childClip = clip;
+    // A GTK 3 viewport scrolled away from its origin loses its own place and showing state while
+    // its rows keep theirs: an element without a place hides nothing inside it.
+    const bool isPlaceless = isHidden && extent && !point;
+    Rect childClip = isPlaceless ? entry.clip : clip;
     if (roleName && *roleName == kAXScrollAreaRole && !frame.isNull()) {
       childClip = clip.intersection(frame);
       // A scroll area wholly outside the visible region hides everything inside it.
@@ -137,9 +178,11 @@ std::vector<AXNode> TextNodeCollector::collectTextNodes(ProcessID pid, int maxNo
     }
     auto* kids = std::get_if<AXArray>(&values[children].storage);
     if (kids && holdsOnlyElements(*kids)) {
-      Rect windowFrame = entry.windowFrame;
+      const Rect windowFrame = entry.windowFrame;
+      const Lane kidsLane = childLane(lane, roleName, isHidden);
       for (auto& child : *kids)
-        queue.push_back({std::move(std::get<AXElement>(child.storage)), childClip, windowFrame});
+        queue.push(kidsLane,
+                   {std::move(std::get<AXElement>(child.storage)), childClip, windowFrame});
     }
   }
   return nodes;

@@ -12,8 +12,9 @@
 
 namespace tarvolen {
 
-// Walks one application's windows breadth first into text nodes. Reentrant: walks of different
-// processes may run at the same time; the enablement bookkeeping is the only shared state.
+// Walks one application's windows into text nodes: web page content first, toolbars and menu bars
+// last, each of the three breadth first. Reentrant: walks of different processes may run at the
+// same time; the enablement bookkeeping is the only shared state.
 class TextNodeCollector {
  public:
   // Bounds every request of a walk, so that one hung application cannot stall a scan.

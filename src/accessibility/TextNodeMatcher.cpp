@@ -56,6 +56,9 @@ std::optional<Rect> preciseBounds(Accessibility& ax, const AXNode& node, const A
   return *r;
 }
 
+// Rows scrolled out of a list share one empty box; each is a hit of its own all the same.
+bool hasNoPlace(const Match& m) { return m.isOffscreen && m.rect.isEmpty(); }
+
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
 // Some toolkits (Qt 5's text edits) give every character the first line's y. A box for a later
@@ -136,7 +139,7 @@ std::vector<Match> removeDuplicateMatches(const std::vector<Match>& matches) {
   unique.reserve(matches.size());
   std::unordered_set<Rect, RectNumbersHash, RectNumbersEqual> seen;
   for (auto& m : matches)
-    if (seen.insert(m.rect).second) unique.push_back(&m);
+    if (hasNoPlace(m) || seen.insert(m.rect).second) unique.push_back(&m);
 
   // Every hit is compared with every other only where they can meet: sorted by top edge, a hit can
   // only enclose hits whose top lies within its own vertical extent. Same result as comparing all
@@ -151,9 +154,10 @@ std::vector<Match> removeDuplicateMatches(const std::vector<Match>& matches) {
     const Rect& r = unique[i]->rect;
     extents.push_back({r.minX(), r.minY(), r.maxX(), r.maxY()});
     const Extent& e = extents.back();
-    // Null and not-a-number rectangles neither contain nor are contained.
-    bool comparable = !r.isNull() && !std::isnan(e.minX) && !std::isnan(e.minY) &&
-                      !std::isnan(e.maxX) && !std::isnan(e.maxY);
+    // Null and not-a-number rectangles, and hits without a place, neither contain nor are
+    // contained.
+    bool comparable = !r.isNull() && !hasNoPlace(*unique[i]) && !std::isnan(e.minX) &&
+                      !std::isnan(e.minY) && !std::isnan(e.maxX) && !std::isnan(e.maxY);
     if (comparable) byTop.push_back(i);
   }
   std::sort(byTop.begin(), byTop.end(),

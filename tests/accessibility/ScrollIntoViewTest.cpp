@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accessibility/ScrollIntoView.h"
@@ -46,6 +48,83 @@ class ScrollIntoViewTest : public ::testing::Test {
   FakeElement& content = area.add("AXGroup").frame(Rect(0, 100, 400, 1000));
   FakeElement& target = content.add("AXStaticText").value("hedef").frame(Rect(10, 700, 100, 20));
 };
+
+// The fake, with one element's place following a timeline that starts when it is asked to scroll:
+// a GTK 3 tree view places the row on a later frame and then slides it in.
+class MovingPlace final : public Accessibility {
+ public:
+  MovingPlace(fake::FakeAccessibility& ax, Clock& clock, FakeElement& target,
+              std::vector<std::pair<double, double>> tops)
+      : ax_(ax), clock_(clock), target_(target.handle()), tops_(std::move(tops)) {
+    target.unset(kAXPositionAttribute);
+    target.action("AXScrollToVisible", AXError::success, [this](FakeElement&) {
+      if (!askedAt_) askedAt_ = clock_.now();
+    });
+  }
+  AXValue copyAttribute(const AXElement& e, const std::string& attribute) override {
+    if (e != target_ || attribute != kAXPositionAttribute) return ax_.copyAttribute(e, attribute);
+    std::optional<double> top;
+    for (auto [after, y] : tops_)
+      if (askedAt_ && clock_.now() - *askedAt_ >= after) top = y;
+    if (!top) return AXError::noValue;
+    return Point{10, *top};
+  }
+  AXElement applicationElement(ProcessID pid) override { return ax_.applicationElement(pid); }
+  std::optional<ProcessID> processID(const AXElement& e) override { return ax_.processID(e); }
+  AXError setMessagingTimeout(const AXElement& e, double s) override {
+    return ax_.setMessagingTimeout(e, s);
+  }
+  std::vector<AXValue> copyAttributes(const AXElement& e,
+                                      const std::vector<std::string>& attributes) override {
+    return ax_.copyAttributes(e, attributes);
+  }
+  AXValue copyParameterizedAttribute(const AXElement& e, const std::string& attribute,
+                                     const AXValue& parameter) override {
+    return ax_.copyParameterizedAttribute(e, attribute, parameter);
+  }
+  AXError setAttribute(const AXElement& e, const std::string& attribute,
+                       const AXValue& value) override {
+    return ax_.setAttribute(e, attribute, value);
+  }
+  AXError performAction(const AXElement& e, const std::string& action) override {
+    return ax_.performAction(e, action);
+  }
+  bool isProcessTrusted(bool prompt) override { return ax_.isProcessTrusted(prompt); }
+
+ private:
+  fake::FakeAccessibility& ax_;
+  Clock& clock_;
+  AXElement target_;
+  std::vector<std::pair<double, double>> tops_;
+  std::optional<TimePoint> askedAt_;
+};
+
+TEST_F(ScrollIntoViewTest, WaitsUntilARowPlacedOnALaterFrameHasStoppedMoving) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> tops;  // seconds after the request, top
+    double returnsAfter;
+  };
+  const std::vector<Case> cases = {
+      // As measured on GTK 3: no place for 0.18 s, then two frames of sliding.
+      {"idle", {{0.176, 195}, {0.187, 181}, {0.209, 178}}, 0.30},
+      {"loaded", {{0.45, 250}, {0.47, 178}}, 0.55},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::ManualRuntime rt;
+    fake::FakeAccessibility fake{rt.clock()};
+    auto& window = fake.addApplication(42).addWindow(Rect(0, 0, 800, 800));
+    auto& area = window.add("AXScrollArea").frame(Rect(0, 100, 400, 200));
+    auto& row = area.add("AXCell").value("Kestane").set(kAXSizeAttribute, Size{300, 20});
+    MovingPlace ax(fake, rt.clock(), row, c.tops);
+    TimePoint start = rt.now();
+    scrollIntoView(ax, rt.clock(), row.handle());
+    EXPECT_NEAR(rt.now() - start, c.returnsAfter, 1e-9);
+    EXPECT_EQ(fake.actions().size(), 1u);  // no climbing, no scroll bar
+    EXPECT_EQ(ax.copyAttribute(row.handle(), kAXPositionAttribute), AXValue(Point{10, 178}));
+  }
+}
 
 TEST_F(ScrollIntoViewTest, WithoutAScrollAreaWithinTwelveLevelsOnlyAsksOnce) {
   for (int levels : {11, 12}) {
@@ -107,7 +186,8 @@ TEST_F(ScrollIntoViewTest, ClimbsToTheParentWhenTheTargetRefusesAndWatchesTheTar
   scroll();
   EXPECT_EQ(actionTargets(), (std::vector<std::string>{"target", "content"}));
   EXPECT_TRUE(ax.writes().empty());
-  EXPECT_NEAR(rt.now() - start, 0.05, 1e-9);
+  // Shown at the first test, and at the same place at the second.
+  EXPECT_NEAR(rt.now() - start, 0.10, 1e-9);
 }
 
 TEST_F(ScrollIntoViewTest, AThinTargetNeverCountsAsVisibleSoEveryStepIsTried) {
@@ -117,7 +197,7 @@ TEST_F(ScrollIntoViewTest, AThinTargetNeverCountsAsVisibleSoEveryStepIsTried) {
   scroll();
   EXPECT_EQ(actionTargets(), (std::vector<std::string>{"target", "content", "area"}));
   EXPECT_EQ(barWrites().size(), 2u);
-  EXPECT_NEAR(rt.now() - start, 18 * 0.05 + 2 * 0.08, 1e-9);
+  EXPECT_NEAR(rt.now() - start, 3 * 12 * 0.05 + 2 * 0.08, 1e-9);
 }
 
 TEST_F(ScrollIntoViewTest, ScrollBarValuePutsTheTargetAThirdOfTheWayDown) {

@@ -107,6 +107,26 @@ TEST_F(TextNodeCollectorTest, WhatTheApplicationDoesNotShowIsOffScreenWithEveryt
   EXPECT_EQ(ax.readCount("AXBoundsForRange"), 1u);
 }
 
+TEST_F(TextNodeCollectorTest, AnElementWithoutAPlaceHidesNothingInsideIt) {
+  // A GTK 3 list scrolled down: its viewport reports neither a place nor the showing state, the
+  // rows inside it do.
+  auto& pane = window.add("AXScrollArea").frame(Rect(10, 100, 300, 200));
+  auto& viewport = pane.add("AXGroup").set(kAXHiddenAttribute, true);
+  viewport.unset(kAXPositionAttribute).set(kAXSizeAttribute, Size{300, 200});
+  auto& list = viewport.add("AXList").frame(Rect(10, -1500, 300, 2300));
+  auto& shown = list.add("AXStaticText").value("Öğe 80 Ardıç").frame(Rect(12, 280, 290, 19));
+  auto& away = list.add("AXStaticText").value("Öğe 1 Ardıç").set(kAXHiddenAttribute, true);
+  away.unset(kAXPositionAttribute).set(kAXSizeAttribute, Size{290, 19});
+  auto nodes = collect();
+  ASSERT_NE(nodeOf(nodes, shown), nullptr);
+  EXPECT_EQ(nodeOf(nodes, shown)->clip, Rect(10, 100, 300, 200));
+  auto hits = matchTextNodes(ax, foldQuery("ardıç"), nodes);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].element, shown.handle());
+  EXPECT_FALSE(hits[0].isOffscreen);
+  EXPECT_TRUE(hits[1].isOffscreen);
+}
+
 TEST(TextNodeCollectorDisplays, DisplayBoundsSpanEveryDisplayInTheTopLeftSpace) {
   EXPECT_EQ(displayBounds({}), std::nullopt);
   std::vector<ScreenDescription> screens = {
@@ -229,6 +249,52 @@ TEST_F(TextNodeCollectorTest, WalksBreadthFirstAndStopsAtTheElementCap) {
   EXPECT_EQ(titles(collect()), (std::vector<std::string>{"W", "W2", "b", "c1", "a1", "b1", "b2"}));
   EXPECT_EQ(titles(collect(4)), (std::vector<std::string>{"W", "W2", "b"}));
   EXPECT_TRUE(collect(0).empty());
+}
+
+TEST_F(TextNodeCollectorTest, WalksPageContentFirstAndBarsLastEachBreadthFirst) {
+  window.title("W");
+  window.add("AXToolbar").title("T").frame(kBox).add("AXButton").title("t1").frame(kBox);
+  window.add("AXMenuBar").title("M").frame(kBox).add("AXMenuItem").title("m1").frame(kBox);
+  auto& page = window.add("AXGroup").title("G").frame(kBox).add("AXWebArea").title("Sayfa");
+  page.frame(kBox).add("AXGroup").title("p1").frame(kBox).add("AXStaticText").title("s1");
+  page.children().front()->children().front()->frame(kBox);
+  // A page's own toolbar is page content.
+  page.add("AXToolbar").title("pt").frame(kBox).add("AXButton").title("pt1").frame(kBox);
+  auto& second = app.addWindow(Rect(900, 0, 100, 100)).title("W2");
+  second.add("AXStaticText").title("c1").frame(kBox);
+  // A background tab's page is not shown: no priority.
+  auto& background = second.add("AXWebArea").title("Arka").frame(kBox);
+  background.set(kAXHiddenAttribute, true).add("AXStaticText").title("a1").frame(kBox);
+
+  const std::vector<std::string> all = {"W",  "W2", "T",  "M",   "G",  "c1", "Arka", "Sayfa",
+                                        "p1", "pt", "s1", "pt1", "a1", "t1", "m1"};
+  EXPECT_EQ(titles(collect()), all);
+  // The cap counts entries of every lane.
+  EXPECT_EQ(titles(collect(9)), std::vector<std::string>(all.begin(), all.begin() + 9));
+}
+
+TEST_F(TextNodeCollectorTest, PageTextBehindManyBrowserControlsIsReachedWithinTheBudget) {
+  // A browser window: toolbars of buttons and a tab strip beside the page, which lies deeper than
+  // most of them. Walked plainly breadth first, 40 elements come before the page's text.
+  auto& toolbar = window.add("AXToolbar").frame(kBox);
+  for (int i = 0; i < 25; ++i) toolbar.add("AXButton").title("düğme").frame(kBox);
+  auto& tabs = window.add("AXTabGroup").frame(kBox);
+  for (int i = 0; i < 10; ++i) tabs.add("AXRadioButton").title("sekme").frame(kBox);
+  auto& page = window.add("AXGroup").add("AXGroup").add("AXWebArea").frame(kBox);
+  for (int i = 0; i < 5; ++i)
+    page.add("AXGroup")
+        .frame(kBox)
+        .add("AXStaticText")
+        .value("Çekirdek ağacı")
+        .frame(Rect(10, 100 + 30 * i, 200, 20));
+  ax.setRequestCost(0.01);
+
+  // Time for 30 element requests: the page's text is done after 26, the tab strip included.
+  auto nodes = collect(20000, 0.3);
+  auto hits = matchTextNodes(ax, foldQuery("çekirdek"), nodes);
+  EXPECT_EQ(hits.size(), 5u);
+  // With time to spare nothing is left out.
+  EXPECT_EQ(collect(20000, 10).size(), 25 + 10 + 5u);
 }
 
 TEST_F(TextNodeCollectorTest, StopsWhenTheBudgetIsSpent) {

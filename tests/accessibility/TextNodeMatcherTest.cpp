@@ -363,13 +363,18 @@ TEST(RemoveDuplicateMatches, KeepsTheFirstOfIdenticalBoxesAndDropsEnclosingOnes)
       boxed(inner, false, 5),
       boxed(Rect(200, 0, 100, 20), true, 6),
       boxed(Rect(210, 2, 30, 16), false, 7),
+      // Rows scrolled out of a list: no place, so neither the same nor inside another.
+      boxed(Rect::zero(), true, 8),
+      boxed(Rect::zero(), true, 9),
+      boxed(Rect(0, 0, 100, 0), true, 10),
+      boxed(Rect(-5, -5, 50, 50), true, 11),
   };
   auto kept = removeDuplicateMatches(hits);
   std::vector<int> tags;
   for (auto& m : kept) tags.push_back(*m.pid);
   // 1 and 4 both enclose something in the complete list, so both go even though 4 is dropped too;
   // 6 encloses 7 but their off-screen states differ.
-  EXPECT_EQ(tags, (std::vector<int>{2, 5, 6, 7}));
+  EXPECT_EQ(tags, (std::vector<int>{2, 5, 6, 7, 8, 9, 10, 11}));
 }
 
 // The rule as stated: exact duplicates first, then every pair of the remaining hits.
@@ -378,14 +383,17 @@ std::vector<Match> allPairsReference(const std::vector<Match>& hits) {
     return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
            a.size.height == b.size.height;
   };
+  auto placeless = [](const Match& m) { return m.isOffscreen && m.rect.isEmpty(); };
   std::vector<Match> unique;
   for (auto& m : hits)
-    if (std::none_of(unique.begin(), unique.end(), [&](auto& u) { return same(u.rect, m.rect); }))
+    if (placeless(m) || std::none_of(unique.begin(), unique.end(), [&](auto& u) {
+          return !placeless(u) && same(u.rect, m.rect);
+        }))
       unique.push_back(m);
   std::vector<Match> kept;
   for (auto& m : unique)
-    if (std::none_of(unique.begin(), unique.end(), [&](auto& o) {
-          return &o != &m && !same(o.rect, m.rect) && m.rect.contains(o.rect) &&
+    if (placeless(m) || std::none_of(unique.begin(), unique.end(), [&](auto& o) {
+          return &o != &m && !placeless(o) && !same(o.rect, m.rect) && m.rect.contains(o.rect) &&
                  o.isOffscreen == m.isOffscreen;
         }))
       kept.push_back(m);

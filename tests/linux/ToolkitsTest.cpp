@@ -1,20 +1,23 @@
 // End to end on real applications of several toolkits, each in a window the manager decorates:
 // Firefox with a scroll box, a Qt 6 text edit and a window half off the screen, GNOME Text Editor
-// (GTK 4), and Chromium started without renderer accessibility.
+// (GTK 4), long GTK 3 lists, and Chromium started without renderer accessibility.
 #ifdef TARVOLEN_FIND
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "accessibility/ScrollIntoView.h"
 #include "backends/linux/AtspiAccessibility.h"
 #include "backends/linux/TesseractRecognizer.h"
 #include "backends/linux/X11Connection.h"
 #include "backends/linux/X11ScreenCapture.h"
+#include "runtime/ThreadRuntime.h"
 #include "tests/linux/FindRun.h"
 #include "tests/linux/TestApp.h"
 #include "text/Folding.h"
@@ -171,25 +174,68 @@ TEST_F(ToolkitsTest, FindsGtk4TextWhereItsWindowIs) {
   EXPECT_TRUE(reads(seen, "deltası")) << "read back: " << seen << " at " << r.output;
 }
 
-TEST_F(ToolkitsTest, ARowScrolledOutOfALongTreeViewIsCountedAndCanBeRevealed) {
-  ChildProcess tree({"/usr/bin/python3", TARVOLEN_GTK_TREE_APP});
-  ASSERT_TRUE(tree.waitForLine("ready", 20s));
-  raiseWindow("Ağaç Listesi");
-  FindResult far = findOnceReady("Kestane", {"--no-ocr"}, 20s);
-  ASSERT_EQ(far.hits.size(), 1u) << far.output;
-  EXPECT_TRUE(far.hits[0].offscreen);
-  EXPECT_EQ(far.hits[0].text, "Satır 150 Kestane");
+TEST_F(ToolkitsTest, RowsScrolledOutOfLongGtkListsAreCountedOneByOneAndRevealed) {
+  ChildProcess lists({"/usr/bin/python3", TARVOLEN_GTK_APP, "--lists"});
+  ASSERT_TRUE(lists.waitForLine("ready", 20s));
+  // Rows out of view have no place at all.
+  struct Case {
+    const char* word;
+    std::vector<std::string> rows;
+    const char* revealed;
+  } cases[] = {
+      {"Kestane", {"Satır 50 Kestane", "Satır 70 Kestane", "Satır 90 Kestane"}, "Satır 70"},
+      {"Ardıç", {"Öğe 80 Ardıç"}, "Öğe 80"},
+  };
+  // Scrolled-away rows count for the front window only, and the suite's other applications may
+  // still come to the front as they finish starting. A walk cut short by its budget on the loaded
+  // machine is tried again.
+  auto findAll = [](const std::string& word, std::size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + 40s;
+    FindResult r;
+    do {
+      raiseWindow("Uzun Listeler");
+      r = find(word, {"--no-ocr"});
+    } while (r.hits.size() != count && std::chrono::steady_clock::now() < deadline);
+    return r;
+  };
+  SteadyClock clock;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    FindResult far = findAll(c.word, c.rows.size());
+    ASSERT_EQ(far.hits.size(), c.rows.size()) << far.output;
+    std::vector<std::string> texts;
+    for (const Hit& h : far.hits) {
+      EXPECT_TRUE(h.offscreen);
+      texts.push_back(h.text);
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, c.rows);
 
-  // Revealing it: GTK refuses to scroll to the cell, but focusing it scrolls the view.
-  linux_backend::AtspiAccessibility ax;
-  const TreeEntry* cell = nullptr;
-  auto entries = walkTree(ax, ax.applicationElement(tree.pid()));
-  for (const TreeEntry& e : entries)
-    if (e.title.find("Kestane") != std::string::npos) cell = &e;
-  ASSERT_NE(cell, nullptr);
-  // The row comes into view, but a walk right after finds it in only some runs (the tree view
-  // makes its cells anew), so only the request is checked here.
-  EXPECT_EQ(ax.performAction(cell->element, "AXScrollToVisible"), AXError::success);
+    // GTK 3 refuses to scroll to an element, but a tree-view cell or a list row that takes the
+    // focus is scrolled to; the view moves on a later frame.
+    {
+      // Only for the reveal: a GTK application answered no walk for a long time while this
+      // connection stayed open.
+      linux_backend::AtspiAccessibility ax;
+      std::optional<AXElement> row;
+      for (const TreeEntry& e : walkTree(ax, ax.applicationElement(lists.pid())))
+        if (e.title.rfind(c.revealed, 0) == 0 || (e.value && e.value->rfind(c.revealed, 0) == 0))
+          row = e.element;
+      ASSERT_TRUE(row);
+      scrollIntoView(ax, clock, *row);
+    }
+    FindResult shown = findAll(c.word, c.rows.size());
+    ASSERT_EQ(shown.hits.size(), c.rows.size()) << shown.output;
+    std::size_t onScreen = 0;
+    for (const Hit& h : shown.hits) {
+      if (h.offscreen) continue;
+      ++onScreen;
+      EXPECT_EQ(h.text.rfind(c.revealed, 0), 0u) << shown.output;
+      std::string seen = readBack(h.rect);
+      EXPECT_TRUE(reads(seen, c.word)) << "read back: " << seen << " at " << shown.output;
+    }
+    EXPECT_EQ(onScreen, 1u) << shown.output;
+  }
 }
 
 TEST_F(ToolkitsTest, NamesAChromiumStartedWithoutAccessibility) {

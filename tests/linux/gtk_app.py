@@ -6,7 +6,8 @@ Pango layouts and the GDK window origins), then {"event": "ready"}; "PRESSED" wh
 pressed; {"event": "scroll", "value": v} when the text view scrolls. On SIGUSR1 it shows a modal
 dialog. Stays up until killed.
 
-With --elements N it shows only a grid of N labels (for the walk benchmark).
+With --elements N it shows only a grid of N labels (for the walk benchmark). With --lists it shows a
+long tree view and a long list box side by side and prints "ready" once they show.
 """
 import argparse
 import json
@@ -282,12 +283,52 @@ class BigText:
         self.main = show_scrolled("Tarvolen Uzun Metin", 900, 700, view)
 
 
+# Kept short, so that a walk sharing the machine with the suite's browsers gets through every row.
+LIST_ROWS = 100
+TREE_WORD = "Kestane"
+TREE_WORD_ROWS = (50, 70, 90)
+LIST_WORD = "Ardıç"
+LIST_WORD_ROW = 80
+
+
+class Lists:
+    """A GtkTreeView and a GtkListBox of LIST_ROWS rows each, both scrolled to the top. Tree rows out of
+    view have no position (G_MININT); list rows keep theirs, outside the pane."""
+
+    def __init__(self):
+        store = Gtk.ListStore(str)
+        for i in range(1, LIST_ROWS + 1):
+            store.append([f"Satır {i} {TREE_WORD}" if i in TREE_WORD_ROWS else f"Satır {i} ağaç"])
+        tree = Gtk.TreeView(model=store)
+        tree.append_column(Gtk.TreeViewColumn("Ad", Gtk.CellRendererText(), text=0))
+        rows = Gtk.ListBox()
+        for i in range(1, LIST_ROWS + 1):
+            text = f"Öğe {i} {LIST_WORD}" if i == LIST_WORD_ROW else f"Öğe {i} liste"
+            rows.add(Gtk.Label(label=text, xalign=0))
+        panes = Gtk.Box(orientation=Gtk.Orientation.HORIZONTAL, spacing=8)
+        for content in (tree, rows):
+            scroller = Gtk.ScrolledWindow()
+            scroller.set_size_request(300, 200)
+            scroller.add(content)
+            panes.pack_start(scroller, True, True, 0)
+        self.main = Gtk.Window(title="Uzun Listeler")
+        self.main.set_default_size(640, 220)
+        self.main.connect("destroy", Gtk.main_quit)
+        self.main.add(panes)
+        self.main.show_all()
+        self.main.move(40, 80)
+        GLib.timeout_add(300, lambda: print("ready", flush=True) and False)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--elements", type=int, default=0)
     parser.add_argument("--big-text", type=int, default=0, metavar="MB")
+    parser.add_argument("--lists", action="store_true")
     args = parser.parse_args()
-    if args.big_text:
+    if args.lists:
+        app = Lists()  # noqa: F841
+    elif args.big_text:
         app = BigText(args.big_text)  # noqa: F841
     elif args.elements:
         app = Grid(args.elements)  # noqa: F841
