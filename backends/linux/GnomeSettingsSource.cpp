@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "backends/linux/ElfSections.h"
@@ -90,11 +92,14 @@ void GnomeSettingsSource::enumerate(const std::vector<std::string>& preferredLan
     }
     if (pane.paneID == keyboardPane) {
       auto button = catalog.translate("", shortcutsButton).value_or(shortcutsButton);
+      std::set<std::string> seen;  // a list in an earlier folder hides one of the same name
       for (const auto& directory : layout_.dataDirectories) {
         for (const auto& xml :
-             listFiles(directory / "gnome-control-center" / "keybindings", ".xml"))
+             listFiles(directory / "gnome-control-center" / "keybindings", ".xml")) {
+          if (!seen.insert(xml.filename().string()).second) continue;
           pane.messages(readKeybindingStrings(readWholeFile(xml)), catalog, language,
                         xml.filename().string(), displayedText(button));
+        }
       }
     }
     sink.endPane(pane.paneID, pane.paneName, {table, entry->name.key, entry->name.language});

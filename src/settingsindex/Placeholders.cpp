@@ -60,11 +60,14 @@ bool isNumericConversion(UChar c) {
 }
 
 // "100% and" reads as a space flag and the conversion "a". A space-flagged conversion that runs
-// on into a word is a percent sign followed by that word.
-bool isPercentSign(const icu::UnicodeString& text, icu::RegexMatcher& matcher, int32_t end,
-                   UErrorCode& status) {
+// on into a word, or follows a number, is a percent sign and the word after it.
+bool isPercentSign(const icu::UnicodeString& text, icu::RegexMatcher& matcher, int32_t start,
+                   int32_t end, UErrorCode& status) {
   if (matcher.group(2, status).indexOf(u' ') < 0 || U_FAILURE(status)) return false;
-  return end < text.length() && u_isalpha(text.char32At(end));
+  bool wordGoesOn = end < text.length() && u_isalpha(text.char32At(end));
+  bool afterNumber =
+      start > 0 && u_getIntPropertyValue(text.char32At(start - 1), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+  return wordGoesOn || afterNumber;
 }
 
 }  // namespace
@@ -95,7 +98,7 @@ PlaceholderSplit splitPlaceholders(std::string_view text) {
     int32_t end = matcher->end(status);
     if (U_FAILURE(status)) break;
     if (end - start == 2 && unicode.charAt(start + 1) == u'%') continue;  // "%%", a percent sign
-    if (isPercentSign(unicode, *matcher, end, status)) continue;
+    if (isPercentSign(unicode, *matcher, start, end, status)) continue;
     split.segments.push_back(unescapePercent(toUTF8(unicode, cursor, start)));
     if (!isNumericConversion(unicode.charAt(end - 1))) split.allNumeric = false;
     cursor = end;

@@ -162,16 +162,6 @@ std::vector<SettingsEntry> SettingsIndex::search(const FoldedQuery& query, std::
   return table->search(query, limit);
 }
 
-std::vector<SettingsIndex::Item> SettingsIndex::searchItems(const FoldedQuery& query,
-                                                            std::size_t limit) {
-  if (query.size() < SettingsItemTable::minimumQueryLength) return {};
-  auto table = snapshot();
-  std::vector<Item> result;
-  if (!table) return result;
-  for (auto i : table->rank(query, limit)) result.push_back(table->items()[i]);
-  return result;
-}
-
 std::size_t SettingsIndex::itemCount() {
   std::lock_guard guard(state_->lock);
   return state_->items ? state_->items->items().size() : 0;

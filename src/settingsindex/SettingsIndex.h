@@ -41,13 +41,12 @@ class SettingsIndex final : public SettingsSearch {
 
   void warmUp() override;
   std::vector<SettingsEntry> search(const FoldedQuery& query, std::size_t limit) override;
-  // The same ranking with each entry's origin.
-  std::vector<Item> searchItems(const FoldedQuery& query, std::size_t limit);
 
   // Reads every source into items, in the order they are made. Slow: background only.
   std::vector<Item> buildItems();
   static std::vector<Item> buildItems(const Sources& sources,
                                       const std::vector<std::string>& preferredLanguages);
+  // One extension directory read with ready-made localisation keys.
   static std::vector<Item> buildItems(const std::filesystem::path& extensionsDirectory,
                                       const std::vector<std::string>& localizationKeys);
 

@@ -60,6 +60,7 @@ TEST(SplitPlaceholders, SegmentsAndNumericFlag) {
       {"Charge to 100% and stop", {"Charge to 100% and stop"}, true},
       {"50% off, 20% of %d", {"50% off, 20% of ", ""}, true},
       {"Level % d", {"Level ", ""}, true},
+      {"Up to 80% a day", {"Up to 80% a day"}, true},
       // "%%" is one percent sign even where a conversion letter follows it.
       {"100%%d", {"100%d"}, true},
   };

@@ -91,6 +91,12 @@ class GnomeSettingsSourceTest : public testing::Test {
     writeText(system / "applications" / "gnome-broken-panel.desktop",
               "[Desktop Entry]\nName=Broken Pane\n");
     writeText(system / "gnome-control-center" / "keybindings" / "01-system.xml", systemKeys);
+    writeText(
+        system / "gnome-control-center" / "keybindings" / "02-old.xml",
+        R"(<KeyListEntries name="Old"><KeyListEntry description="Old shortcut"/></KeyListEntries>)");
+    writeText(
+        user / "gnome-control-center" / "keybindings" / "02-old.xml",
+        R"(<KeyListEntries name="New"><KeyListEntry description="New shortcut"/></KeyListEntries>)");
 
     auto display = compileResources(dir.path() / "display", "org/gnome/control-center/display",
                                     {{"cc-night-light-page.ui", nightLightPage}});
@@ -165,6 +171,10 @@ TEST_F(GnomeSettingsSourceTest, IndexesPanesControlsAndShortcutsInTurkishAndEngl
       // The user's entry hides the system's; entries that are no pane, or unusable, are left out.
       {"sound settings", {"sound | Sound Settings | en | - | gnome-sound-panel.desktop | Name"}},
       {"old sound", {}},
+      {"new shortcut",
+       {"keyboard | New shortcut | en | Kısayolları Gör ve Özelleştir | 02-old.xml | New "
+        "shortcut"}},
+      {"old shortcut", {}},
       {"terminal window", {}},
       {"broken pane", {}},
   };
