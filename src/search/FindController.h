@@ -206,8 +206,10 @@ class FindController final : public ObservableObject {
   DispatchQueue& mainQueue() { return runtime_.mainQueue(); }
   void clearSettingsHits();
   void followUpPress(const Match& current);
-  bool isSettingsWindowShown(const RunningApplication& app);
-  std::optional<RunningApplication> settingsApplication();
+  // The running processes of the settings program the last chosen pane opened in.
+  std::vector<RunningApplication> settingsApplications();
+  std::optional<RunningApplication> settingsApplicationWithWindow(
+      const std::vector<RunningApplication>& apps);
 
   Runtime& runtime_;
   WindowServer& windowServer_;
@@ -254,6 +256,8 @@ class FindController final : public ObservableObject {
   std::optional<Match> keepHit_;
   std::optional<RunningApplication> previousApp_;
   std::optional<TimePoint> settingsFocusDeadline_;
+  // How the last chosen entry's pane was opened: names the application the hand-off waits for.
+  std::optional<SettingsPaneLaunch> settingsLaunch_;
   std::optional<std::string> followUpQuery_;
   bool isSettingQueryForSettings_ = false;
   bool hidesSettingsHits_ = false;

@@ -1,19 +1,48 @@
 #include <algorithm>
+#include <string_view>
 
 #include "search/FindController.h"
+#include "settingsindex/CharacterClass.h"
 
 namespace tarvolen {
 
 namespace {
 
-// Pane identifiers are bundle identifiers: only non-empty runs of URL-unreserved characters are
-// appended to the settings URL, so an identifier can never add a query, a path or another scheme.
-bool isURLSafePaneID(const std::string& paneID) {
-  if (paneID.empty()) return false;
+bool isAlphanumeric(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Pane identifiers come from files: only runs of URL-unreserved characters that begin with a letter
+// or digit are used, so an identifier can never add a query, a path, a scheme or an option.
+bool isSafePaneID(const std::string& paneID) {
+  if (paneID.empty() || !isAlphanumeric(paneID.front())) return false;
   return std::all_of(paneID.begin(), paneID.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
+    return isAlphanumeric(c) || c == '-' || c == '.' || c == '_' || c == '~';
   });
+}
+
+std::string_view lookable(std::string_view text) {
+  return trimmed(text, TrimSet::whitespaceNewlinesAndPunctuation);
+}
+
+// An all-punctuation search text would search the pane for nothing: fall back to the longest piece
+// of the entry that has something to look for, then to its text, then to its pane's name.
+std::string handoffText(const SettingsEntry& entry, std::string_view query) {
+  std::string text = entry.searchText(query);
+  if (!lookable(text).empty()) return text;
+  std::string_view best;
+  std::size_t bestLength = 0;
+  for (const auto& segment : entry.segments) {
+    auto piece = lookable(segment);
+    auto length = characterRanges(piece).size();
+    if (length > bestLength) {
+      best = piece;
+      bestLength = length;
+    }
+  }
+  if (bestLength > 0) return std::string(best);
+  if (!lookable(entry.text).empty()) return entry.text;
+  return entry.paneName;
 }
 
 }  // namespace
@@ -44,9 +73,10 @@ void FindController::openSelectedSettingsHit() {
 }
 
 void FindController::openSettingsEntry(const SettingsEntry& entry) {
-  if (!isURLSafePaneID(entry.paneID)) return;
-  std::string url = std::string(settingsURLPrefix) + entry.paneID;
-  std::string text = entry.searchText(query());
+  if (!isSafePaneID(entry.paneID)) return;
+  auto launch = workspace_.settingsPaneLaunch(entry.paneID);
+  if (!launch || (launch->url.empty() && launch->arguments.empty())) return;
+  std::string text = handoffText(entry, query());
   followUpQuery_ = entry.revealButton ? std::optional<std::string>(text) : std::nullopt;
 
   isSettingQueryForSettings_ = true;
@@ -55,7 +85,11 @@ void FindController::openSettingsEntry(const SettingsEntry& entry) {
   hidesSettingsHits_ = true;
   clearSettingsHits();
   settingsFocusDeadline_ = now() + paneFocusTime;
-  workspace_.openURL(url);
+  settingsLaunch_ = *launch;
+  if (!launch->url.empty())
+    workspace_.openURL(launch->url);
+  else
+    workspace_.spawn(launch->arguments);
   scheduleSettingsCheck(0);
 }
 
@@ -67,28 +101,33 @@ void FindController::scheduleSettingsCheck(double elapsed) {
   });
 }
 
-std::optional<RunningApplication> FindController::settingsApplication() {
-  auto apps = workspace_.runningApplications(settingsBundleIdentifier);
-  if (apps.empty()) return std::nullopt;
-  return apps.front();
+std::vector<RunningApplication> FindController::settingsApplications() {
+  if (!settingsLaunch_) return {};
+  return workspace_.runningApplications(settingsLaunch_->bundleIdentifier);
 }
 
-bool FindController::isSettingsWindowShown(const RunningApplication& app) {
+std::optional<RunningApplication> FindController::settingsApplicationWithWindow(
+    const std::vector<RunningApplication>& apps) {
   auto windows = listVisibleWindows(windowServer_, workspace_.ownProcessIdentifier());
-  return std::any_of(windows.begin(), windows.end(),
-                     [&](const VisibleWindow& w) { return w.isOrdinary() && w.pid == app.pid; });
+  for (const auto& app : apps)
+    if (std::any_of(windows.begin(), windows.end(),
+                    [&](const VisibleWindow& w) { return w.isOrdinary() && w.pid == app.pid; }))
+      return app;
+  return std::nullopt;
 }
 
 void FindController::checkSettingsWindow(std::int64_t token, double elapsed) {
   if (token != session_) return;
-  auto app = settingsApplication();
-  if (app && isSettingsWindowShown(*app)) {
-    workspace_.activate(*app);
+  // Another display or session may run the same settings program: the one showing a window here
+  // is ours.
+  auto apps = settingsApplications();
+  if (auto shown = settingsApplicationWithWindow(apps)) {
+    workspace_.activate(*shown);
   } else if (elapsed < settingsWaitLimit) {
     scheduleSettingsCheck(elapsed + settingsCheckInterval);
     return;
-  } else if (app) {
-    workspace_.activate(*app);
+  } else if (!apps.empty()) {
+    workspace_.activate(apps.front());
   }
   Liveness weak = liveness();
   mainQueue().asyncAfter(returnToPanelDelay, [this, weak, token] {
@@ -109,11 +148,16 @@ void FindController::focusSettingsHit() {
     settingsFocusDeadline_.reset();
     return;
   }
-  auto app = settingsApplication();
-  if (!app) return;
+  auto apps = settingsApplications();
+  if (apps.empty()) return;
   const auto& list = matches();
-  auto it = std::find_if(list.begin(), list.end(),
-                         [&](const Match& m) { return m.pid && *m.pid == app->pid; });
+  // GTK 4 gives the labels of pages it does not show an empty box: nothing there to see or to
+  // scroll to, so such a hit is never the control to show.
+  auto it = std::find_if(list.begin(), list.end(), [&](const Match& m) {
+    return m.pid && !m.rect.isEmpty() &&
+           std::any_of(apps.begin(), apps.end(),
+                       [&](const RunningApplication& app) { return app.pid == *m.pid; });
+  });
   if (it == list.end()) return;
   settingsFocusDeadline_.reset();
   selectMatch(static_cast<std::size_t>(it - list.begin()));
