@@ -120,6 +120,7 @@ void FindController::setQuery(std::string query) {
   if (!isSettingQueryForSettings_) {
     hidesSettingsHits_ = false;
     followUpQuery_.reset();
+    settingsNodes_.clear();
   }
   scheduleSearch();
 }
@@ -190,6 +191,7 @@ void FindController::close() {
   clearSettingsHits();
   settingsFocusDeadline_.reset();
   followUpQuery_.reset();
+  settingsNodes_.clear();
 }
 
 void FindController::handleEarlyKey(const KeyEvent& event) {

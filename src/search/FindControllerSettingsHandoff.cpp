@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "search/FindController.h"
+#include "search/WindowRelativeNodes.h"
 #include "settingsindex/CharacterClass.h"
 
 namespace tarvolen {
@@ -86,6 +87,8 @@ void FindController::openSettingsEntry(const SettingsEntry& entry) {
   clearSettingsHits();
   settingsFocusDeadline_ = now() + paneFocusTime;
   settingsLaunch_ = *launch;
+  settingsNodes_.clear();
+  settingsControlPid_.reset();
   if (!launch->url.empty())
     workspace_.openURL(launch->url);
   else
@@ -123,6 +126,8 @@ void FindController::checkSettingsWindow(std::int64_t token, double elapsed) {
   auto apps = settingsApplications();
   if (auto shown = settingsApplicationWithWindow(apps)) {
     workspace_.activate(*shown);
+    settingsControlPid_ = shown->pid;
+    findSettingsControl(shown->pid, token);
   } else if (elapsed < settingsWaitLimit) {
     scheduleSettingsCheck(elapsed + settingsCheckInterval);
     return;
@@ -152,15 +157,55 @@ void FindController::focusSettingsHit() {
   if (apps.empty()) return;
   const auto& list = matches();
   // GTK 4 gives the labels of pages it does not show an empty box: nothing there to see or to
-  // scroll to, so such a hit is never the control to show.
-  auto it = std::find_if(list.begin(), list.end(), [&](const Match& m) {
+  // scroll to, so such a hit is never the control to show. One on screen goes before one that
+  // must be scrolled to.
+  auto inSettings = [&](const Match& m) {
     return m.pid && !m.rect.isEmpty() &&
            std::any_of(apps.begin(), apps.end(),
                        [&](const RunningApplication& app) { return app.pid == *m.pid; });
-  });
-  if (it == list.end()) return;
+  };
+  auto it = std::find_if(list.begin(), list.end(),
+                         [&](const Match& m) { return inSettings(m) && !m.isOffscreen; });
+  if (it == list.end()) it = std::find_if(list.begin(), list.end(), inSettings);
+  if (it == list.end()) {
+    // The pane may still be building: look for its control again.
+    if (settingsControlPid_) findSettingsControl(*settingsControlPid_, session_);
+    return;
+  }
   settingsFocusDeadline_.reset();
   selectMatch(static_cast<std::size_t>(it - list.begin()));
+}
+
+void FindController::findSettingsControl(ProcessID pid, std::int64_t token) {
+  FoldedQuery folded = foldQuery(query());
+  if (folded.size() < shortestQuery || isSearchingSettingsControl_) return;
+  isSearchingSettingsControl_ = true;
+  AccessibilityReader& reader = reader_;
+  DispatchQueue& main = mainQueue();
+  Liveness weak = liveness();
+  // Beside the walks rather than on the worker: a pane still starting may keep it for seconds,
+  // and the search passes must not wait behind it.
+  axQueue_->async([this, weak, token, pid, folded, &reader, &main] {
+    auto node = reader.findSettingsControl(pid, folded);
+    main.async([this, weak, token, node = std::move(node)]() mutable {
+      if (weak.expired()) return;
+      isSearchingSettingsControl_ = false;
+      if (!node || token != session_ || !settingsFocusDeadline_) return;
+      std::vector<AXNode> found{std::move(*node)};
+      placeWindowRelativeNodes(
+          found, found.front().pid,
+          listVisibleWindows(windowServer_, workspace_.ownProcessIdentifier()));
+      // Joined to the next scan's nodes, which come with the window list that shows the pane.
+      settingsNodes_ = std::move(found);
+    });
+  });
+}
+
+void FindController::addSettingsNodes(std::vector<AXNode>& nodes) const {
+  for (const auto& control : settingsNodes_)
+    if (std::none_of(nodes.begin(), nodes.end(),
+                     [&](const AXNode& n) { return n.element == control.element; }))
+      nodes.push_back(control);
 }
 
 void FindController::followUpPress(const Match& current) {
