@@ -133,6 +133,45 @@ TEST_F(SettingsHandoffTest, SpawnedPaneIsWaitedForByItsApplicationAndItsHitMadeC
   EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
 }
 
+TEST_F(SettingsHandoffTest, ControlFoundInThePaneJoinsEveryScanUntilTheUserTypes) {
+  runSettings(true);
+  AXNode control = node(7, kSettingsPid);
+  control.frame = Rect(300, 400, 120, 20);
+  control.clip = control.windowFrame = kSettingsWindow;
+  reader.controlsByPid[kSettingsPid] = control;
+  // The walks never reach the control; a hit stands for every node of it.
+  reader.matcher = [](const FoldedQuery&, const std::vector<AXNode>& nodes) {
+    std::vector<Match> hits;
+    for (const auto& n : nodes)
+      if (n.element == element(7))
+        hits.push_back(axHit(n.frame, 7, false, false, n.pid, n.windowFrame));
+    return hits;
+  };
+  fc().openSettingsEntry(settingsEntry("Gece Işığı", "com.apple.Displays"));
+  runtime.advance(0.16);
+  ASSERT_EQ(reader.controlSearches.size(), 1u);
+  EXPECT_EQ(reader.controlSearches[0].pid, kSettingsPid);
+  EXPECT_EQ(reader.controlSearches[0].query, "gece isigi");
+  runtime.advance(0.3);
+  finishScan();  // the scan after the panel's return
+  ASSERT_TRUE(fc().currentIndex());
+  EXPECT_EQ(fc().matches()[*fc().currentIndex()].element, element(7));
+  EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
+  for (int scan = 0; scan < 2; ++scan) {
+    runtime.advance(fc().refreshInterval());
+    finishScan();
+    ASSERT_EQ(fc().matches().size(), 1u) << scan;
+    EXPECT_EQ(fc().matches()[0].element, element(7));
+  }
+
+  search("gece ışığı");
+  auto walks = reader.walks.size();
+  runtime.advance(fc().refreshInterval());
+  finishScan();
+  ASSERT_GT(reader.walks.size(), walks);
+  EXPECT_TRUE(fc().matches().empty());
+}
+
 TEST_F(SettingsHandoffTest, PaneIsNeverSearchedForNothing) {
   struct Case {
     std::vector<std::string> segments;
