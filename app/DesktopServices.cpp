@@ -1,5 +1,7 @@
 #include "app/DesktopServices.h"
 
+#include "backends/linux/LinuxSettingsSources.h"
+
 namespace tarvolen::app {
 
 using namespace linux_backend;
@@ -14,7 +16,8 @@ DesktopServices::DesktopServices(std::shared_ptr<X11Connection> x, Runtime& runt
       mouseEvents_(x_),
       sound_(x_),
       capture_(x_, workspace_.ownProcessIdentifier()),
-      screens_(x_) {
+      screens_(x_),
+      settingsIndex_(runtime, installedSettingsSources(), languages_) {
   if (options.useAccessibility) {
     atspi_ = std::make_unique<AtspiAccessibility>();
     if (atspi_->isConnected()) {

@@ -6,6 +6,7 @@
 #include "accessibility/AccessibilityTextReader.h"
 #include "app/HeadlessServices.h"
 #include "backends/linux/AtspiAccessibility.h"
+#include "backends/linux/EnvironmentLanguages.h"
 #include "backends/linux/LinuxSound.h"
 #include "backends/linux/LinuxWorkspace.h"
 #include "backends/linux/TesseractRecognizer.h"
@@ -17,6 +18,7 @@
 #include "backends/linux/X11WindowServer.h"
 #include "recognition/OCRSearcher.h"
 #include "search/FindController.h"
+#include "settingsindex/SettingsIndex.h"
 
 namespace tarvolen::app {
 
@@ -50,6 +52,8 @@ class DesktopServices {
   linux_backend::X11WindowServer& windowServer() { return windowServer_; }
   // Null when accessibility is off or unavailable.
   linux_backend::AtspiAccessibility* atspi() { return atspi_.get(); }
+  // The texts of the settings applications installed here, built at the first warm-up.
+  SettingsIndex& settingsIndex() { return settingsIndex_; }
 
  private:
   std::shared_ptr<linux_backend::X11Connection> x_;
@@ -71,6 +75,8 @@ class DesktopServices {
   std::unique_ptr<OCRSearcher> searcher_;
   std::string accessibilityProblem_;
   std::string recognitionProblem_;
+  linux_backend::EnvironmentLanguages languages_;
+  SettingsIndex settingsIndex_;
 };
 
 }  // namespace tarvolen::app

@@ -106,9 +106,8 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
     return kCannotSearch;
   }
   LinuxWorkspace& workspace = desktop.workspace();
-  NoSettingsSearch settings;
   FindController controller(desktop.dependencies(
-      settings, [](FindController&) { return std::make_unique<HeadlessPanel>(); },
+      desktop.settingsIndex(), [](FindController&) { return std::make_unique<HeadlessPanel>(); },
       std::make_unique<HeadlessOverlay>(),
       [](KeyCatcherHandlers) { return std::make_unique<HeadlessKeyCatcher>(); }));
 

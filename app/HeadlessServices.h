@@ -12,7 +12,7 @@
 #include "search/HighlightDisplay.h"
 #include "search/KeyCatcher.h"
 #include "search/ScreenReader.h"
-#include "search/SettingsSearch.h"
+#include "settingsindex/SettingsSearch.h"
 
 namespace tarvolen::app {
 

@@ -73,7 +73,6 @@ struct ResidentApplication::Platform {
 
   StderrLog log;
   MemoryDefaults defaults;
-  NoSettingsSearch settings;
   // Keys come through Qt's own connection: grabs and Qt's focus and windows share one stream.
   linux_backend::X11HotKeyService hotKeys;
   X11NativeEventFilter events;
@@ -93,7 +92,7 @@ ResidentApplication::ResidentApplication(std::shared_ptr<linux_backend::X11Conne
         if (platform.panel) platform.panel->raise();
       });
   FindController::configureShared(desktop_->dependencies(
-      platform.settings,
+      desktop_->settingsIndex(),
       [&platform, &screens,
        &main](FindController& controller) -> std::unique_ptr<FindPanelControl> {
         auto panel = makeQtFindPanel(controller, screens, main);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "search/SettingsSearch.h"
+#include "settingsindex/SettingsSearch.h"
 
 namespace tarvolen::fake {
 

@@ -28,9 +28,9 @@
 #include "search/KeyCatcher.h"
 #include "search/Match.h"
 #include "search/ScreenReader.h"
-#include "search/SettingsSearch.h"
 #include "search/VisibleWindow.h"
 #include "settingsindex/SettingsEntry.h"
+#include "settingsindex/SettingsSearch.h"
 #include "text/Folding.h"
 
 namespace tarvolen {

@@ -1,6 +1,7 @@
 #include "settingsindex/Placeholders.h"
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <cstdlib>
@@ -18,7 +19,7 @@ const icu::RegexPattern& placeholderPattern() {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
         icu::UnicodeString::fromUTF8(
-            R"re(%(\d+\$)?[-+ #0]*\d*(\.\d+)?(hh|h|ll|l|q|z|t|j)?[@dDiuUxXoOfeEgGcCsSpaA])re"),
+            R"re(%%|%(\d+\$)?([-+ #0]*)\d*(\.\d+)?(hh|h|ll|l|q|z|t|j)?[@dDiuUxXoOfeEgGcCsSpaA])re"),
         0, status));
     if (U_FAILURE(status)) std::abort();  // a constant pattern: cannot fail
     return compiled;
@@ -58,6 +59,14 @@ bool isNumericConversion(UChar c) {
   }
 }
 
+// "100% and" reads as a space flag and the conversion "a". A space-flagged conversion that runs
+// on into a word is a percent sign followed by that word.
+bool isPercentSign(const icu::UnicodeString& text, icu::RegexMatcher& matcher, int32_t end,
+                   UErrorCode& status) {
+  if (matcher.group(2, status).indexOf(u' ') < 0 || U_FAILURE(status)) return false;
+  return end < text.length() && u_isalpha(text.char32At(end));
+}
+
 }  // namespace
 
 PlaceholderSplit splitPlaceholders(std::string_view text) {
@@ -85,6 +94,8 @@ PlaceholderSplit splitPlaceholders(std::string_view text) {
     int32_t start = matcher->start(status);
     int32_t end = matcher->end(status);
     if (U_FAILURE(status)) break;
+    if (end - start == 2 && unicode.charAt(start + 1) == u'%') continue;  // "%%", a percent sign
+    if (isPercentSign(unicode, *matcher, end, status)) continue;
     split.segments.push_back(unescapePercent(toUTF8(unicode, cursor, start)));
     if (!isNumericConversion(unicode.charAt(end - 1))) split.allNumeric = false;
     cursor = end;

@@ -60,18 +60,30 @@ void PropertyList::forEachEntry(Node dictionary,
                                 const std::function<void(const std::string&, Node)>& visit) {
   if (!isDictionary(dictionary)) return;
   auto* node = static_cast<plist_t>(dictionary);
+  // libplist asserts when it hands out a key holding U+0000, which a damaged binary list can hold.
+  // Its XML writer cuts keys there, so the keys come from an XML copy of the dictionary, and each
+  // value from the dictionary itself, whose lookups compare keys up to U+0000 as well.
+  char* xml = nullptr;
+  std::uint32_t length = 0;
+  plist_to_xml(node, &xml, &length);
+  if (xml == nullptr) return;
+  plist_t copy = nullptr;
+  plist_from_xml(xml, length, &copy);
+  plist_to_xml_free(xml);
+  std::unique_ptr<void, Free> ownedCopy(copy);
+  if (!isDictionary(copy)) return;
   plist_dict_iter iter = nullptr;
-  plist_dict_new_iter(node, &iter);
+  plist_dict_new_iter(copy, &iter);
   if (iter == nullptr) return;
   std::unique_ptr<void, decltype(&std::free)> ownedIter(iter, &std::free);
   for (;;) {
     char* rawKey = nullptr;
-    plist_t value = nullptr;
-    plist_dict_next_item(node, iter, &rawKey, &value);
+    plist_t ignored = nullptr;
+    plist_dict_next_item(copy, iter, &rawKey, &ignored);
     if (rawKey == nullptr) break;
     std::string key(rawKey);
     std::free(rawKey);
-    visit(key, value);
+    if (auto value = plist_dict_get_item(node, key.c_str())) visit(key, value);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "settingsindex/SettingsEntry.h"
 
+#include <optional>
 #include <random>
 
 #include "settingsindex/CharacterClass.h"
@@ -46,17 +47,20 @@ std::string SettingsEntry::searchText(std::string_view query) const {
     return result;
   }
 
-  // Without the numbers to fill in, the longest fixed piece is the best thing to look for.
-  std::size_t best = 0;
+  // Without the numbers to fill in, the longest fixed piece is the best thing to look for; a piece
+  // of punctuation alone finds nothing.
+  std::optional<std::size_t> best;
   std::size_t bestLength = 0;
   for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (trimmed(segments[i], TrimSet::whitespaceNewlinesAndPunctuation).empty()) continue;
     auto length = characterRanges(trimmed(segments[i], TrimSet::whitespace)).size();
-    if (i == 0 || length > bestLength) {
+    if (!best || length > bestLength) {
       best = i;
       bestLength = length;
     }
   }
-  return std::string(trimmed(segments[best], TrimSet::whitespaceNewlinesAndPunctuation));
+  if (!best) return paneName;
+  return std::string(trimmed(segments[*best], TrimSet::whitespaceNewlinesAndPunctuation));
 }
 
 std::size_t SettingsEntry::hash() const {

@@ -25,7 +25,8 @@ struct SettingsEntry {
   // A fresh random (version 4) UUID; not stable across index builds.
   static ID makeID();
 
-  // The text to look for inside the opened settings pane for the query as typed.
+  // The text to look for inside the opened settings pane for the query as typed; never empty: the
+  // pane's name when no piece of the text holds more than punctuation.
   std::string searchText(std::string_view query) const;
 
   // Over all seven fields, in declaration order.

@@ -58,12 +58,16 @@ void walkBundle(const fs::path& bundle, const std::vector<std::string>& keys,
 
   auto resources = bundle / "Contents" / "Resources";
   std::string paneName = *paneID;
-  auto infoTable = loadStringTable(resources / infoTableName, keys);
+  SettingsOrigin nameOrigin{"Info.plist", "CFBundleIdentifier", ""};
+  std::string infoLocalization;
+  auto infoTable = loadStringTable(resources / infoTableName, keys, &infoLocalization);
   if (const auto* name = infoTable ? infoTable->find("CFBundleDisplayName") : nullptr) {
     paneName = *name;
+    nameOrigin = {infoTableName, "CFBundleDisplayName", infoLocalization};
   } else if (auto name = PropertyList::stringValue(
                  PropertyList::dictionaryValue(info->root(), "CFBundleDisplayName"))) {
     paneName = *name;
+    nameOrigin = {"Info.plist", "CFBundleDisplayName", ""};
   }
   auto mainTable = loadStringTable(resources / mainTableName, keys).value_or(StringTable{});
 
@@ -75,17 +79,23 @@ void walkBundle(const fs::path& bundle, const std::vector<std::string>& keys,
     if (mapped != revealButtonKeys.end()) {
       if (const auto* title = mainTable.find(mapped->second)) revealButton = *title;
     }
-    auto table = loadStringTable(resources / file, keys).value_or(StringTable{});
-    for (const auto& [key, text] : table.entries) sink.offer(text, *paneID, paneName, revealButton);
+    std::string localization;
+    auto table = loadStringTable(resources / file, keys, &localization).value_or(StringTable{});
+    for (const auto& [key, text] : table.entries)
+      sink.offer(text, *paneID, paneName, revealButton, {file, key, localization});
   }
-  sink.endPane(*paneID, paneName);
+  sink.endPane(*paneID, paneName, nameOrigin);
 }
 
 }  // namespace
 
 std::vector<std::string> preferredLocalizationKeys(PreferredLanguages& languages) {
+  return preferredLocalizationKeys(languages.preferredLanguages());
+}
+
+std::vector<std::string> preferredLocalizationKeys(const std::vector<std::string>& languages) {
   std::vector<std::string> keys;
-  for (const auto& identifier : languages.preferredLanguages()) {
+  for (const auto& identifier : languages) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= identifier.size()) {
@@ -109,6 +119,15 @@ void enumerateSettingsStrings(const fs::path& directory,
   for (const auto& name : listNames(directory)) {
     if (hasExtension(name, ".appex")) walkBundle(directory / name, localizationKeys, sink);
   }
+}
+
+}  // namespace tarvolen
+
+namespace tarvolen {
+
+void SettingsExtensionsSource::enumerate(const std::vector<std::string>& preferredLanguages,
+                                         SettingsStringSink& sink) {
+  enumerateSettingsStrings(directory_, preferredLocalizationKeys(preferredLanguages), sink);
 }
 
 }  // namespace tarvolen

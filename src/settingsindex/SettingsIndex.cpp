@@ -27,11 +27,13 @@ class ItemBuilder final : public SettingsStringSink {
 
   void beginPane(const std::string&, const std::string&) override { seen_.clear(); }
   void offer(const std::string& text, const std::string& paneID, const std::string& paneName,
-             const std::optional<std::string>& revealButton) override {
-    add(SettingsIndex::makeItem(text, paneID, paneName, revealButton, seen_));
+             const std::optional<std::string>& revealButton,
+             const SettingsOrigin& origin) override {
+    add(SettingsIndex::makeItem(text, paneID, paneName, revealButton, seen_, origin));
   }
-  void endPane(const std::string& paneID, const std::string& paneName) override {
-    add(SettingsIndex::makeItem(paneName, paneID, paneName, std::nullopt, seen_));
+  void endPane(const std::string& paneID, const std::string& paneName,
+               const SettingsOrigin& nameOrigin) override {
+    add(SettingsIndex::makeItem(paneName, paneID, paneName, std::nullopt, seen_, nameOrigin));
   }
 
  private:
@@ -48,9 +50,15 @@ SettingsIndex* sharedIndex = nullptr;
 
 }  // namespace
 
+SettingsIndex::SettingsIndex(Runtime& runtime, Sources sources, PreferredLanguages& languages)
+    : runtime_(runtime), sources_(std::move(sources)), languages_(languages) {}
+
 SettingsIndex::SettingsIndex(Runtime& runtime, std::filesystem::path extensionsDirectory,
                              PreferredLanguages& languages)
-    : runtime_(runtime), directory_(std::move(extensionsDirectory)), languages_(languages) {}
+    : SettingsIndex(
+          runtime,
+          Sources{std::make_shared<SettingsExtensionsSource>(std::move(extensionsDirectory))},
+          languages) {}
 
 SettingsIndex& SettingsIndex::configureShared(Runtime& runtime,
                                               std::filesystem::path extensionsDirectory,
@@ -59,6 +67,14 @@ SettingsIndex& SettingsIndex::configureShared(Runtime& runtime,
   // Kept until the process ends, like every service object.
   if (sharedIndex == nullptr)
     sharedIndex = new SettingsIndex(runtime, std::move(extensionsDirectory), languages);
+  return *sharedIndex;
+}
+
+SettingsIndex& SettingsIndex::configureShared(Runtime& runtime, Sources sources,
+                                              PreferredLanguages& languages) {
+  std::lock_guard guard(sharedLock);
+  if (sharedIndex == nullptr)
+    sharedIndex = new SettingsIndex(runtime, std::move(sources), languages);
   return *sharedIndex;
 }
 
@@ -77,10 +93,9 @@ void SettingsIndex::warmUp() {
     if (state_->items) return;
   }
   // Two warm-ups before the first build ends start two builds; the first to finish is kept.
-  auto keys = preferredLocalizationKeys(languages_);
   runtime_.globalQueue(QualityOfService::utility)
-      .async([state = state_, directory = directory_, keys = std::move(keys)] {
-        auto items = buildItems(directory, keys);
+      .async([state = state_, sources = sources_, languages = languages_.preferredLanguages()] {
+        auto items = buildItems(sources, languages);
         if (items.empty()) return;  // the next warm-up tries again
         Items table = std::make_shared<SettingsItemTable>(std::move(items));
         std::lock_guard guard(state->lock);
@@ -89,7 +104,15 @@ void SettingsIndex::warmUp() {
 }
 
 std::vector<SettingsIndex::Item> SettingsIndex::buildItems() {
-  return buildItems(directory_, preferredLocalizationKeys(languages_));
+  return buildItems(sources_, languages_.preferredLanguages());
+}
+
+std::vector<SettingsIndex::Item> SettingsIndex::buildItems(
+    const Sources& sources, const std::vector<std::string>& preferredLanguages) {
+  std::vector<Item> items;
+  ItemBuilder builder(items);
+  for (const auto& source : sources) source->enumerate(preferredLanguages, builder);
+  return items;
 }
 
 std::vector<SettingsIndex::Item> SettingsIndex::buildItems(
@@ -103,7 +126,8 @@ std::vector<SettingsIndex::Item> SettingsIndex::buildItems(
 
 std::optional<SettingsIndex::Item> SettingsIndex::makeItem(
     const std::string& candidate, const std::string& paneID, const std::string& paneName,
-    const std::optional<std::string>& revealButton, std::unordered_set<std::string>& seen) {
+    const std::optional<std::string>& revealButton, std::unordered_set<std::string>& seen,
+    const SettingsOrigin& origin) {
   if (!isSearchable(candidate)) return std::nullopt;
   if (!seen.insert(candidate).second) return std::nullopt;
 
@@ -116,6 +140,7 @@ std::optional<SettingsIndex::Item> SettingsIndex::makeItem(
   item.entry.hasOnlyNumericPlaceholders = split.segments.size() > 1 && split.allNumeric;
   item.entry.segments = std::move(split.segments);
   item.entry.revealButton = revealButton;
+  item.origin = origin;
 
   item.folded = foldText(item.entry.text);
   std::string token;
@@ -132,15 +157,26 @@ std::optional<SettingsIndex::Item> SettingsIndex::makeItem(
   return item;
 }
 
+SettingsIndex::Items SettingsIndex::snapshot() {
+  std::lock_guard guard(state_->lock);
+  return state_->items;
+}
+
 std::vector<SettingsEntry> SettingsIndex::search(const FoldedQuery& query, std::size_t limit) {
   if (query.size() < SettingsItemTable::minimumQueryLength) return {};
-  Items snapshot;
-  {
-    std::lock_guard guard(state_->lock);
-    snapshot = state_->items;
-  }
-  if (!snapshot) return {};
-  return snapshot->search(query, limit);
+  auto table = snapshot();
+  if (!table) return {};
+  return table->search(query, limit);
+}
+
+std::vector<SettingsIndex::Item> SettingsIndex::searchItems(const FoldedQuery& query,
+                                                            std::size_t limit) {
+  if (query.size() < SettingsItemTable::minimumQueryLength) return {};
+  auto table = snapshot();
+  std::vector<Item> result;
+  if (!table) return result;
+  for (auto i : table->rank(query, limit)) result.push_back(table->items()[i]);
+  return result;
 }
 
 std::size_t SettingsIndex::itemCount() {

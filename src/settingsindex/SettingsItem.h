@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "settingsindex/SettingsEntry.h"
+#include "settingsindex/SettingsSource.h"
 #include "text/Folding.h"
 
 namespace tarvolen {
@@ -15,6 +16,7 @@ struct SettingsItem {
   SettingsEntry entry;
   FoldedText folded;             // entry.text folded character by character
   std::set<std::string> tokens;  // the folded words: runs of letters and numbers
+  SettingsOrigin origin;
   bool operator==(const SettingsItem&) const = default;
 };
 

@@ -105,6 +105,13 @@ void SettingsItemTable::findLeftmost(const FoldedQuery& query,
 
 std::vector<SettingsEntry> SettingsItemTable::search(const FoldedQuery& query,
                                                      std::size_t limit) const {
+  std::vector<SettingsEntry> result;
+  for (auto i : rank(query, limit)) result.push_back(items_[i].entry);
+  return result;
+}
+
+std::vector<std::size_t> SettingsItemTable::rank(const FoldedQuery& query,
+                                                 std::size_t limit) const {
   if (query.size() < minimumQueryLength || limit == 0 || items_.empty()) return {};
 
   struct Hit {
@@ -133,6 +140,9 @@ std::vector<SettingsEntry> SettingsItemTable::search(const FoldedQuery& query,
   if (words.size() >= 2) {
     std::vector<std::uint8_t> passes(items_.size());
     for (std::size_t i = 0; i < items_.size(); ++i) passes[i] = whole[i] < 0;
+    // Numbers alone say nothing about a text: they must then all be its own words.
+    bool onlyNumbers =
+        std::all_of(words.begin(), words.end(), [](const Word& w) { return w.isNumber; });
     std::vector<std::int32_t> found;
     for (const auto& word : words) {
       if (word.isNumber) continue;
@@ -148,7 +158,7 @@ std::vector<SettingsEntry> SettingsItemTable::search(const FoldedQuery& query,
         if (!word.isNumber || item.tokens.contains(word.text)) continue;
         // The number may stand where the entry has a placeholder.
         numbersKnown = false;
-        ok = item.entry.hasOnlyNumericPlaceholders;
+        ok = item.entry.hasOnlyNumericPlaceholders && !onlyNumbers;
         if (!ok) break;
       }
       if (!ok) continue;
@@ -159,12 +169,12 @@ std::vector<SettingsEntry> SettingsItemTable::search(const FoldedQuery& query,
 
   std::stable_sort(hits.begin(), hits.end(),
                    [](const Hit& a, const Hit& b) { return a.score < b.score; });
-  std::vector<SettingsEntry> result;
+  std::vector<std::size_t> result;
   std::unordered_set<std::string> kept;
   for (const auto& hit : hits) {
     if (result.size() >= limit) break;
     const auto& entry = items_[hit.item].entry;
-    if (kept.insert(entry.paneID + "|" + entry.text).second) result.push_back(entry);
+    if (kept.insert(entry.paneID + "|" + entry.text).second) result.push_back(hit.item);
   }
   return result;
 }

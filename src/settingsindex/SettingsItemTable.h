@@ -26,6 +26,8 @@ class SettingsItemTable {
   // space, then anywhere, shorter texts first; then texts holding every word of the query. One
   // entry per pane and text.
   std::vector<SettingsEntry> search(const FoldedQuery& query, std::size_t limit) const;
+  // The same ranking as positions into items().
+  std::vector<std::size_t> rank(const FoldedQuery& query, std::size_t limit) const;
 
  private:
   // For every item, the character position of the leftmost occurrence of `query`, or -1.

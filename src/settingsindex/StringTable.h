@@ -20,8 +20,14 @@ struct StringTable {
 };
 
 // The first of `localizationKeys` under which the file's root dictionary holds a dictionary; none
-// when the file cannot be read or parsed, or no key matches. Non-string values are dropped.
+// when the file cannot be read or parsed, or no key matches. Non-string values are dropped. The
+// key that matched goes to `matchedKey` when given.
 std::optional<StringTable> loadStringTable(const std::filesystem::path& file,
-                                           const std::vector<std::string>& localizationKeys);
+                                           const std::vector<std::string>& localizationKeys,
+                                           std::string* matchedKey = nullptr);
+// The same for the bytes of a table.
+std::optional<StringTable> parseStringTable(const std::string& bytes,
+                                            const std::vector<std::string>& localizationKeys,
+                                            std::string* matchedKey = nullptr);
 
 }  // namespace tarvolen

@@ -6,7 +6,7 @@
 #include "platform/Permissions.h"
 #include "platform/Workspace.h"
 #include "runtime/DispatchQueue.h"
-#include "search/SettingsSearch.h"
+#include "settingsindex/SettingsSearch.h"
 #include "shell/ApplicationControl.h"
 #include "shell/SearchSession.h"
 #include "shell/Updater.h"

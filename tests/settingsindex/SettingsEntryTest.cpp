@@ -56,6 +56,12 @@ TEST(SplitPlaceholders, SegmentsAndNumericFlag) {
       {"%lld items, %02x id, %lu left", {"", " items, ", " id, ", " left"}, true},
       {"%ld of %.2f", {"", " of ", ""}, false},
       {"Ağ %@ “%%” açık", {"Ağ ", " “%” açık"}, false},
+      // A percent sign before a word is no space-flagged conversion.
+      {"Charge to 100% and stop", {"Charge to 100% and stop"}, true},
+      {"50% off, 20% of %d", {"50% off, 20% of ", ""}, true},
+      {"Level % d", {"Level ", ""}, true},
+      // "%%" is one percent sign even where a conversion letter follows it.
+      {"100%%d", {"100%d"}, true},
   };
   for (const auto& c : cases) {
     auto split = splitPlaceholders(c.text);
@@ -121,6 +127,9 @@ TEST(SearchText, FillsNumbersOrPicksTheLongestSegment) {
       {"Use %@ for %@", "use", "Use"},  // a tie goes to the earlier segment
       {"“%@” will be deleted.", "deleted", "will be deleted"},
       {"Up to %d%% battery", "battery 80", "Up to 80% battery"},
+      // The longest piece is punctuation alone: the longest piece with something to find.
+      {"Dim: %@ ------ %@", "dim", "Dim"},
+      {"Wi-Fi %@ «»—»«»—", "wi-fi", "Wi-Fi"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(entryFor(c.raw).searchText(c.query), c.expected) << c.raw << " / " << c.query;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <random>
+
 #include "backends/fake/FakePreferredLanguages.h"
 #include "settingsindex/SettingsExtensions.h"
 #include "settingsindex/SettingsIndex.h"
@@ -103,6 +107,52 @@ TEST_F(StringTableTest, AStringWithAnEmbeddedNulIsReadWhole) {
             (StringTable{{{"k", std::string("Gizli\0Değer", 12)}}}));
 }
 
+TEST_F(StringTableTest, AKeyWithAnEmbeddedNulIsCutThere) {
+  struct Case {
+    const char* name;
+    std::string key;       // as written
+    std::string damaged;   // the bytes of the key that become U+0000
+    std::string expected;  // the key read back
+  };
+  const Case cases[] = {
+      {"ASCII key", "Gizli Anahtar", "i A", "Gizli"},
+      // Stored as UTF-16: the byte after a NUL high byte is the character.
+      {"UTF-16 key", "Değer Adı", std::string("\0 \0A", 4), "Değer"},
+  };
+  for (const auto& c : cases) {
+    auto file = write(dict({{"tr", dict({{c.key, str("değer")}, {"b", str("ikinci")}})}}));
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto at = bytes.find(c.damaged);
+    ASSERT_NE(at, std::string::npos) << c.name;
+    bytes[at + 1] = '\0';
+    writeBytes(file, bytes);
+    auto table = loadStringTable(file, turkish);
+    ASSERT_TRUE(table) << c.name;
+    EXPECT_EQ(table->entries, (StringTable{{{c.expected, "değer"}, {"b", "ikinci"}}}.entries))
+        << c.name;
+  }
+}
+
+TEST_F(StringTableTest, NoCorruptionOfATableStopsTheProcess) {
+  // Every byte changed at random, 3,000 times; whatever comes back, the reader returns.
+  auto file = write(dict({{"tr", dict({{"Başlık", str("Gece Işığı")}, {"k", str("Ekran")}})},
+                          {"en", dict({{"k", str("Display")}})}}));
+  std::ifstream in(file, std::ios::binary);
+  const std::string original((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  std::mt19937 rng(14);
+  std::uniform_int_distribution<std::size_t> at(0, original.size() - 1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::size_t read = 0;
+  for (int i = 0; i < 3000; ++i) {
+    auto bytes = original;
+    bytes[at(rng)] = static_cast<char>(i % 3 == 0 ? 0 : byte(rng));
+    read += parseStringTable(bytes, turkish).has_value();
+  }
+  EXPECT_GT(read, 0u);  // most single-byte damage leaves a readable table
+}
+
 // Records the sink's calls as lines.
 class RecordingSink final : public SettingsStringSink {
  public:
@@ -110,10 +160,10 @@ class RecordingSink final : public SettingsStringSink {
     calls.push_back("begin " + id + " " + name);
   }
   void offer(const std::string& text, const std::string& id, const std::string& name,
-             const std::optional<std::string>& reveal) override {
+             const std::optional<std::string>& reveal, const SettingsOrigin&) override {
     calls.push_back(text + " | " + id + " | " + name + " | " + reveal.value_or("-"));
   }
-  void endPane(const std::string& id, const std::string& name) override {
+  void endPane(const std::string& id, const std::string& name, const SettingsOrigin&) override {
     calls.push_back("end " + id + " " + name);
   }
   std::vector<std::string> calls;

@@ -89,6 +89,23 @@ TEST(SettingsIndexSearch, NumberWordsNeedATokenOrANumericPlaceholder) {
             std::vector<std::string>{});
 }
 
+TEST(SettingsIndexSearch, NumbersAloneMatchOnlyTextsHoldingThem) {
+  auto items = itemsFor({{"p", "Turn display off after %d minutes"},
+                         {"p", "Between %d and %d hours"},
+                         {"p", "Resolution 1 × 2"},
+                         {"p", "Refresh every 20 or 10 seconds"}});
+  struct Case {
+    const char* query;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"10 20", {"p: Refresh every 20 or 10 seconds"}},
+      {"1 2", {"p: Resolution 1 × 2"}},
+      {"5 15 25", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(search(items, c.query), c.found) << c.query;
+}
+
 TEST(SettingsIndexSearch, ScoresPlaceholderNumbersAfterKnownNumbers) {
   // The placeholder entry is much shorter, yet the entry holding the number still wins.
   auto items = itemsFor({{"p", "After %d min"},
