@@ -228,8 +228,9 @@ std::optional<SettingsPaneLaunch> LinuxWorkspace::settingsPaneLaunch(const std::
   if (paneID.empty() || !std::isalnum(static_cast<unsigned char>(paneID[0])) ||
       !std::all_of(paneID.begin(), paneID.end(), plain))
     return std::nullopt;
-  // XFCE shows every settings dialog as a program of its own, named by its pane id.
-  if (paneID.starts_with(kXfceDialogPrefix) && paneID.ends_with(kXfceDialogSuffix))
+  // XFCE shows every settings dialog as a program of its own (xfce4-*, xfwm4-*, xfdesktop-*),
+  // named by its pane id; no GNOME Settings panel begins so.
+  if (paneID.starts_with(kXfceProgramPrefix))
     return SettingsPaneLaunch{{}, {paneID}, bundleIdentifierForExecutable(paneID)};
   return SettingsPaneLaunch{
       {}, {kGnomeSettingsProgram, paneID}, bundleIdentifierForExecutable(kGnomeSettingsProgram)};

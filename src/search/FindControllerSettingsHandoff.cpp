@@ -1,9 +1,7 @@
 #include <algorithm>
-#include <string_view>
 
 #include "search/FindController.h"
 #include "search/WindowRelativeNodes.h"
-#include "settingsindex/CharacterClass.h"
 
 namespace tarvolen {
 
@@ -20,30 +18,6 @@ bool isSafePaneID(const std::string& paneID) {
   return std::all_of(paneID.begin(), paneID.end(), [](char c) {
     return isAlphanumeric(c) || c == '-' || c == '.' || c == '_' || c == '~';
   });
-}
-
-std::string_view lookable(std::string_view text) {
-  return trimmed(text, TrimSet::whitespaceNewlinesAndPunctuation);
-}
-
-// An all-punctuation search text would search the pane for nothing: fall back to the longest piece
-// of the entry that has something to look for, then to its text, then to its pane's name.
-std::string handoffText(const SettingsEntry& entry, std::string_view query) {
-  std::string text = entry.searchText(query);
-  if (!lookable(text).empty()) return text;
-  std::string_view best;
-  std::size_t bestLength = 0;
-  for (const auto& segment : entry.segments) {
-    auto piece = lookable(segment);
-    auto length = characterRanges(piece).size();
-    if (length > bestLength) {
-      best = piece;
-      bestLength = length;
-    }
-  }
-  if (bestLength > 0) return std::string(best);
-  if (!lookable(entry.text).empty()) return entry.text;
-  return entry.paneName;
 }
 
 }  // namespace
@@ -77,7 +51,7 @@ void FindController::openSettingsEntry(const SettingsEntry& entry) {
   if (!isSafePaneID(entry.paneID)) return;
   auto launch = workspace_.settingsPaneLaunch(entry.paneID);
   if (!launch || (launch->url.empty() && launch->arguments.empty())) return;
-  std::string text = handoffText(entry, query());
+  std::string text = entry.searchText(query());
   followUpQuery_ = entry.revealButton ? std::optional<std::string>(text) : std::nullopt;
 
   isSettingQueryForSettings_ = true;

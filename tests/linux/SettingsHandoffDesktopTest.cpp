@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,20 +66,6 @@ class EnvironmentOverride {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-// The night-light entry of the display pane, for every query.
-class NightLightSettings final : public SettingsSearch {
- public:
-  void warmUp() override {}
-  std::vector<SettingsEntry> search(const FoldedQuery&, std::size_t) override {
-    SettingsEntry entry;
-    entry.paneID = "display";
-    entry.paneName = "Ekranlar";
-    entry.text = "Gece Işığı";
-    entry.segments = {entry.text};
-    return {entry};
-  }
-};
-
 // What the overlay was last asked to draw.
 class RecordingOverlay final : public HighlightDisplay {
  public:
@@ -124,12 +112,19 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
   EnvironmentOverride environment(
       {{"DBUS_SYSTEM_BUS_ADDRESS", *address}, {"GSETTINGS_BACKEND", "memory"}, {"LANGUAGE", "tr"}});
 
+  // Catalogs translate only under a locale of the environment, as the program sets at its start.
+  std::setlocale(LC_ALL, "");
+  struct RestoreLocale {
+    ~RestoreLocale() { std::setlocale(LC_ALL, "C"); }
+  } restoreLocale;
+
   auto x = linux_backend::X11Connection::open();
   ASSERT_TRUE(x);
   ThreadRuntime threads;
   app::DesktopServices desktop(x, threads, {true, false});
   ASSERT_TRUE(desktop.hasAccessibility()) << desktop.accessibilityProblem();
-  NightLightSettings settings;
+  SettingsIndex& settings = desktop.settingsIndex();
+  settings.warmUp();
   auto recording = std::make_unique<RecordingOverlay>();
   RecordingOverlay& overlay = *recording;
   FindController controller(desktop.dependencies(
@@ -140,11 +135,22 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
   DispatchQueue& main = threads.mainQueue();
   RunLoopQueue& loop = *threads.runLoop();
   std::optional<TimePoint> chosenAt;
+  TimePoint typedAt = threads.now();
   std::optional<TimePoint> currentAt;
   std::function<void()> poll = [&] {
-    if (!chosenAt && !controller.settingsHits().empty()) {
-      chosenAt = threads.now();
-      controller.openSettingsEntry(controller.settingsHits().front());
+    if (!chosenAt) {
+      const auto& hits = controller.settingsHits();
+      auto nightLight = std::find_if(hits.begin(), hits.end(), [](const SettingsEntry& e) {
+        return e.paneID == "display" && e.text == "Gece Işığı";
+      });
+      if (nightLight != hits.end()) {
+        chosenAt = threads.now();
+        controller.openSettingsEntry(*nightLight);
+      } else if (hits.empty() && threads.now() > typedAt + 1) {
+        // The index may still be building: type again, as a user would.
+        typedAt = threads.now();
+        controller.setQuery("gece ışı");
+      }
     }
     auto settingsApps = desktop.workspace().runningApplications("linux.gnome-control-center");
     const auto& index = controller.currentIndex();
@@ -172,12 +178,18 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
   for (const auto& window : controller.visibleWindows())
     for (const auto& app : desktop.workspace().runningApplications("linux.gnome-control-center"))
       if (window.pid == app.pid) settingsPid = app.pid;
-  auto stopSettings = [&] {
-    if (settingsPid) ::kill(*settingsPid, SIGTERM);
-  };
+  struct StopSettings {
+    std::optional<ProcessID>& pid;
+    ~StopSettings() {
+      if (pid) ::kill(*pid, SIGTERM);
+    }
+  } stopSettings{settingsPid};
 
-  ASSERT_TRUE(chosenAt) << "no suggestion for the query";
-  if (!currentAt) stopSettings();
+  ASSERT_TRUE(chosenAt) << "the display pane's night light was not suggested; suggested: " << [&] {
+    std::string list;
+    for (const auto& e : controller.settingsHits()) list += e.paneID + " " + e.text + "; ";
+    return list;
+  }();
   ASSERT_TRUE(currentAt) << "no hit in GNOME Settings became current";
   std::cout << "[ measured ] chosen to current hit in GNOME Settings: "
             << static_cast<int>((*currentAt - *chosenAt) * 1000) << " ms\n";
@@ -193,16 +205,10 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
   EXPECT_EQ(overlay.current, controller.currentIndex());
   ASSERT_EQ(overlay.shown.size(), controller.matches().size());
   EXPECT_EQ(overlay.shown[*overlay.current].rect, hit.rect);
-  // Only looked at, never changed: no click, no press.
+  // The query became the entry's text, and stays so.
   EXPECT_EQ(controller.query(), "Gece Işığı");
 
-  if (const char* shot = std::getenv("TARVOLEN_HANDOFF_SHOT")) {
-    std::system(("/usr/bin/import -window root " + std::string(shot)).c_str());
-    std::cout << "[ shot ] current hit at " << hit.rect.origin.x << "," << hit.rect.origin.y << " "
-              << hit.rect.size.width << "x" << hit.rect.size.height << "\n";
-  }
   controller.close();
-  stopSettings();
   fs::remove_all(kDir);
 }
 

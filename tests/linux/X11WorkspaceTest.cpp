@@ -105,6 +105,7 @@ TEST(LinuxWorkspace, SettingsPanesOpenAsGnomeSettingsPanelsOrXfceDialogs) {
       {"universal-access", gnome("universal-access")},
       {"xfce4-display-settings",
        SettingsPaneLaunch{{}, {"xfce4-display-settings"}, "linux.xfce4-display-settings"}},
+      {"xfwm4-settings", SettingsPaneLaunch{{}, {"xfwm4-settings"}, "linux.xfwm4-settings"}},
       // Neither an option of the program nor a program or path of its own.
       {"--help", std::nullopt},
       {"-v", std::nullopt},
