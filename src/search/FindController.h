@@ -183,6 +183,7 @@ class FindController final : public ObservableObject {
   std::int64_t session() const { return session_; }
   bool scanInFlight() const { return scanInFlight_; }
   bool scanRequested() const { return scanRequested_; }
+  bool isSearchingSettingsControl() const { return isSearchingSettingsControl_; }
   bool replaceQueryOnType() const { return replaceQueryOnType_; }
   std::optional<AXElement> keepElement() const {
     return keepHit_ ? keepHit_->element : std::nullopt;

@@ -16,7 +16,9 @@
 
 #include "accessibility/AXElementAttributes.h"
 #include "app/DesktopServices.h"
+#include "app/FirstScanWaiter.h"
 #include "app/HeadlessServices.h"
+#include "app/RecordingRuntime.h"
 #include "runtime/ThreadRuntime.h"
 #include "search/FindController.h"
 #include "tests/linux/TestApp.h"
@@ -121,7 +123,8 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
   auto x = linux_backend::X11Connection::open();
   ASSERT_TRUE(x);
   ThreadRuntime threads;
-  app::DesktopServices desktop(x, threads, {true, false});
+  app::RecordingRuntime runtime(threads);
+  app::DesktopServices desktop(x, runtime, {true, false});
   ASSERT_TRUE(desktop.hasAccessibility()) << desktop.accessibilityProblem();
   SettingsIndex& settings = desktop.settingsIndex();
   settings.warmUp();
@@ -131,6 +134,21 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
       settings, [](FindController&) { return std::make_unique<app::HeadlessPanel>(); },
       std::move(recording),
       [](KeyCatcherHandlers) { return std::make_unique<app::HeadlessKeyCatcher>(); }));
+  // Read by timers still queued when the session ends, so made before it.
+  bool finished = false;
+  // The session's background work reaches the desktop's services: it ends before they go.
+  struct EndSession {
+    FindController& controller;
+    app::RecordingRuntime& runtime;
+    RunLoopQueue& loop;
+    ~EndSession() {
+      runtime.mainQueue().async([this] {
+        controller.close();
+        app::FirstScanWaiter::whenQuiet(controller, runtime, [this] { loop.stop(); });
+      });
+      loop.run();
+    }
+  } endSession{controller, runtime, *threads.runLoop()};
 
   DispatchQueue& main = threads.mainQueue();
   RunLoopQueue& loop = *threads.runLoop();
@@ -138,6 +156,7 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
   TimePoint typedAt = threads.now();
   std::optional<TimePoint> currentAt;
   std::function<void()> poll = [&] {
+    if (finished) return;
     if (!chosenAt) {
       const auto& hits = controller.settingsHits();
       auto nightLight = std::find_if(hits.begin(), hits.end(), [](const SettingsEntry& e) {
@@ -159,6 +178,7 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
       for (const auto& app : settingsApps)
         if (hit.pid == app.pid) {
           currentAt = threads.now();
+          finished = true;
           loop.stop();
           return;
         }
@@ -170,7 +190,11 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
     controller.setQuery("gece ışı");
     poll();
   });
-  main.asyncAfter(kPatience, [&] { loop.stop(); });
+  main.asyncAfter(kPatience, [&finished, &loop] {
+    if (finished) return;
+    finished = true;
+    loop.stop();
+  });
   loop.run();
 
   // Whatever happened, the settings program started here is stopped by its process id.
@@ -208,7 +232,6 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
   // The query became the entry's text, and stays so.
   EXPECT_EQ(controller.query(), "Gece Işığı");
 
-  controller.close();
   fs::remove_all(kDir);
 }
 
