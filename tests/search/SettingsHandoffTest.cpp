@@ -261,6 +261,19 @@ TEST_F(SettingsHandoffTest, FirstHitInSettingsBecomesCurrentBeforeTheDeadline) {
   EXPECT_EQ(reader.scrolled, std::vector<AXElement>{element(2)});  // it was off screen
 }
 
+TEST_F(SettingsHandoffTest, HitOnScreenInSettingsGoesBeforeOneToScrollTo) {
+  runSettings(true);
+  answer("gece vardiyasi",
+         {settingsHit(Rect(200, 150, 40, 10), 2, true), settingsHit(Rect(200, 300, 40, 10), 3)});
+  fc().openSettingsEntry(settingsEntry("Gece Vardiyası"));
+  runtime.advance(0.5);
+  ASSERT_TRUE(fc().currentIndex());
+  EXPECT_EQ(fc().matches()[*fc().currentIndex()].element, element(3));
+  EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
+  runtime.runUntilIdle();
+  EXPECT_TRUE(reader.scrolled.empty());
+}
+
 TEST_F(SettingsHandoffTest, DeadlineIsDroppedByThePassAfterIt) {
   runSettings(true);
   fc().openSettingsEntry(settingsEntry("Gece Vardiyası"));
