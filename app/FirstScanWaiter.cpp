@@ -34,8 +34,9 @@ void FirstScanWaiter::afterWorker(RecordingRuntime& runtime, std::function<void(
 
 void FirstScanWaiter::whenQuiet(FindController& controller, RecordingRuntime& runtime,
                                 std::function<void()> then, double pollInterval) {
-  // A scan still walking or recognising has its results dropped, but its work must end first.
-  if (controller.scanInFlight()) {
+  // A scan still walking or recognising, or a settings control search, has its results dropped,
+  // but its work must end first.
+  if (controller.scanInFlight() || controller.isSearchingSettingsControl()) {
     runtime.mainQueue().asyncAfter(pollInterval, [&controller, &runtime, then, pollInterval] {
       whenQuiet(controller, runtime, then, pollInterval);
     });

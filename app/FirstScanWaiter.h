@@ -15,7 +15,8 @@ class FirstScanWaiter {
   FirstScanWaiter(FindController& controller, RecordingRuntime& runtime,
                   std::function<void()> done);
 
-  // Calls `then` on the main queue once no scan is in flight and the session's worker has run what
+  // Calls `then` on the main queue once no scan or settings control search is in flight and the
+  // session's worker has run what
   // was queued on it; checks every `pollInterval` seconds.
   static void whenQuiet(FindController& controller, RecordingRuntime& runtime,
                         std::function<void()> then, double pollInterval = 0.02);

@@ -66,6 +66,9 @@ class NoAccessibilityReader final : public AccessibilityReader {
   void scrollIntoView(const AXElement&) override {}
   void resetEnhancedInterfaces() override {}
   void revealInSettingsSheet(ProcessID, const FoldedQuery&) override {}
+  std::optional<AXNode> findSettingsControl(ProcessID, const FoldedQuery&) override {
+    return std::nullopt;
+  }
 };
 
 class NoAccessibility final : public Accessibility {

@@ -74,6 +74,10 @@ class NoWorkspace final : public Workspace {
   std::optional<RunningApplication> runningApplication(ProcessID) override { return std::nullopt; }
   std::vector<RunningApplication> runningApplications(const std::string&) override { return {}; }
   bool openURL(const std::string&) override { return false; }
+  bool spawn(const std::vector<std::string>&) override { return false; }
+  std::optional<SettingsPaneLaunch> settingsPaneLaunch(const std::string&) override {
+    return std::nullopt;
+  }
   bool fileExists(const std::string&) override { return false; }
 };
 

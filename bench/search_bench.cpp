@@ -180,6 +180,9 @@ class InstantReader final : public AccessibilityReader {
   void scrollIntoView(const AXElement&) override {}
   void resetEnhancedInterfaces() override {}
   void revealInSettingsSheet(ProcessID, const FoldedQuery&) override {}
+  std::optional<AXNode> findSettingsControl(ProcessID, const FoldedQuery&) override {
+    return std::nullopt;
+  }
 
  private:
   InstantAccessibility ax_;

@@ -52,4 +52,13 @@ void FakeAccessibilityReader::revealInSettingsSheet(ProcessID pid, const FoldedQ
   reveals.push_back({pid, queryKey(query)});
 }
 
+std::optional<AXNode> FakeAccessibilityReader::findSettingsControl(ProcessID pid,
+                                                                   const FoldedQuery& query) {
+  std::lock_guard lock(mutex_);
+  controlSearches.push_back({pid, queryKey(query)});
+  auto found = controlsByPid.find(pid);
+  if (found == controlsByPid.end()) return std::nullopt;
+  return found->second;
+}
+
 }  // namespace tarvolen::fake

@@ -25,6 +25,7 @@ class FakeAccessibilityReader final : public AccessibilityReader {
   void scrollIntoView(const AXElement& element) override;
   void resetEnhancedInterfaces() override;
   void revealInSettingsSheet(ProcessID pid, const FoldedQuery& query) override;
+  std::optional<AXNode> findSettingsControl(ProcessID pid, const FoldedQuery& query) override;
 
   struct Walk {
     ProcessID pid;
@@ -41,6 +42,7 @@ class FakeAccessibilityReader final : public AccessibilityReader {
   std::map<std::string, std::vector<Match>> matchesByQuery;  // keyed by queryKey
   Matcher matcher;                                           // replaces matchesByQuery when set
   std::function<void(const AXElement&)> onScroll;            // e.g. moves the element's hit
+  std::map<ProcessID, AXNode> controlsByPid;                 // what findSettingsControl finds
 
   // Record.
   std::vector<Walk> walks;
@@ -49,6 +51,7 @@ class FakeAccessibilityReader final : public AccessibilityReader {
   std::vector<AXElement> scrolled;
   int resets = 0;
   std::vector<Reveal> reveals;
+  std::vector<Reveal> controlSearches;
 
  private:
   std::mutex mutex_;

@@ -1,5 +1,7 @@
 #include "backends/fake/FakeWorkspace.h"
 
+#include "search/FindController.h"
+
 namespace tarvolen::fake {
 
 bool FakeWorkspace::activate(const RunningApplication& app) {
@@ -31,6 +33,20 @@ std::vector<RunningApplication> FakeWorkspace::runningApplications(
 bool FakeWorkspace::openURL(const std::string& url) {
   openedURLs.push_back(url);
   return opensURLs;
+}
+
+bool FakeWorkspace::spawn(const std::vector<std::string>& arguments) {
+  spawned.push_back(arguments);
+  return spawns;
+}
+
+std::optional<SettingsPaneLaunch> FakeWorkspace::settingsPaneLaunch(const std::string& paneID) {
+  if (paneLaunches.empty())
+    return SettingsPaneLaunch{
+        FindController::settingsURLPrefix + paneID, {}, FindController::settingsBundleIdentifier};
+  auto found = paneLaunches.find(paneID);
+  if (found == paneLaunches.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace tarvolen::fake

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +21,9 @@ class FakeWorkspace final : public Workspace {
   std::optional<RunningApplication> runningApplication(ProcessID pid) override;
   std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier) override;
   bool openURL(const std::string& url) override;
+  bool spawn(const std::vector<std::string>& arguments) override;
+  // System Settings' URL form unless the test gives launches by pane id.
+  std::optional<SettingsPaneLaunch> settingsPaneLaunch(const std::string& paneID) override;
   bool fileExists(const std::string& path) override { return files.count(path) > 0; }
 
   ProcessID ownPid = 1;
@@ -28,10 +32,13 @@ class FakeWorkspace final : public Workspace {
   std::vector<RunningApplication> running;
   std::set<std::string> files;
   bool opensURLs = true;
+  bool spawns = true;
+  std::map<std::string, SettingsPaneLaunch> paneLaunches;
 
   std::vector<RunningApplication> activations;
   int selfActivations = 0;
   std::vector<std::string> openedURLs;
+  std::vector<std::vector<std::string>> spawned;
 };
 
 }  // namespace tarvolen::fake

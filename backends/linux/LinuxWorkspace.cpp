@@ -204,17 +204,36 @@ bool LinuxWorkspace::isOpenableURL(const std::string& url) {
 bool LinuxWorkspace::openURL(const std::string& url) {
   if (!isOpenableURL(url)) return false;
   // The URL is one argument of the opener; no shell ever sees it.
-  std::string program = "xdg-open";
-  std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+  return spawn({"xdg-open", url});
+}
+
+bool LinuxWorkspace::spawn(const std::vector<std::string>& arguments) {
+  if (arguments.empty() || arguments.front().empty()) return false;
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_t child = 0;
-  if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-    return false;
-  // Reap the opener without making the caller wait for the application it starts.
+  if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  // Reap the child without making the caller wait for it.
   std::thread([child] {
     int status = 0;
     ::waitpid(child, &status, 0);
   }).detach();
   return true;
+}
+
+std::optional<SettingsPaneLaunch> LinuxWorkspace::settingsPaneLaunch(const std::string& paneID) {
+  // Pane ids come from files: a program name or an option must never be made of one.
+  auto plain = [](unsigned char ch) { return std::isalnum(ch) || ch == '-' || ch == '_'; };
+  if (paneID.empty() || !std::isalnum(static_cast<unsigned char>(paneID[0])) ||
+      !std::all_of(paneID.begin(), paneID.end(), plain))
+    return std::nullopt;
+  // XFCE shows every settings dialog as a program of its own (xfce4-*, xfwm4-*, xfdesktop-*),
+  // named by its pane id; no GNOME Settings panel begins so.
+  if (paneID.starts_with(kXfceProgramPrefix))
+    return SettingsPaneLaunch{{}, {paneID}, bundleIdentifierForExecutable(paneID)};
+  return SettingsPaneLaunch{
+      {}, {kGnomeSettingsProgram, paneID}, bundleIdentifierForExecutable(kGnomeSettingsProgram)};
 }
 
 bool LinuxWorkspace::fileExists(const std::string& path) {

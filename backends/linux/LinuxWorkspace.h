@@ -25,7 +25,14 @@ class LinuxWorkspace final : public Workspace {
   std::optional<RunningApplication> runningApplication(ProcessID pid) override;
   std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier) override;
   bool openURL(const std::string& url) override;
+  bool spawn(const std::vector<std::string>& arguments) override;
+  // A GNOME Settings panel ("display") or the program of an XFCE settings dialog
+  // ("xfce4-display-settings", "xfwm4-settings").
+  std::optional<SettingsPaneLaunch> settingsPaneLaunch(const std::string& paneID) override;
   bool fileExists(const std::string& path) override;
+
+  static constexpr const char* kGnomeSettingsProgram = "gnome-control-center";
+  static constexpr const char* kXfceProgramPrefix = "xf";
 
   // The identifier of the application an executable belongs to: the platform's identifier for the
   // browsers the logic recognises, otherwise "linux." and the file name.

@@ -1,6 +1,7 @@
 #include "accessibility/AccessibilityTextReader.h"
 
 #include "accessibility/ScrollIntoView.h"
+#include "accessibility/SettingsControlSearch.h"
 #include "accessibility/SettingsSheetSearch.h"
 #include "accessibility/TextNodeMatcher.h"
 
@@ -31,6 +32,11 @@ void AccessibilityTextReader::resetEnhancedInterfaces() { enablement_.resetEnhan
 
 void AccessibilityTextReader::revealInSettingsSheet(ProcessID pid, const FoldedQuery& query) {
   tarvolen::revealInSettingsSheet(ax_, clock_, pid, query);
+}
+
+std::optional<AXNode> AccessibilityTextReader::findSettingsControl(ProcessID pid,
+                                                                   const FoldedQuery& query) {
+  return tarvolen::findSettingsControl(ax_, clock_, pid, query, kSettingsControlTimeBudget);
 }
 
 }  // namespace tarvolen

@@ -26,6 +26,10 @@ class AccessibilityTextReader final : public AccessibilityReader {
   void scrollIntoView(const AXElement& element) override;
   void resetEnhancedInterfaces() override;
   void revealInSettingsSheet(ProcessID pid, const FoldedQuery& query) override;
+  std::optional<AXNode> findSettingsControl(ProcessID pid, const FoldedQuery& query) override;
+
+  // GNOME Settings' display pane holds its controls about 200 elements deep.
+  static constexpr double kSettingsControlTimeBudget = 3.0;
 
  private:
   Accessibility& ax_;

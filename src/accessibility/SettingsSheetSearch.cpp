@@ -100,6 +100,9 @@ bool revealInSettingsSheet(Accessibility& ax, Clock& clock, ProcessID pid,
     return true;
 
   auto rows = copyElements(ax, *sidebar, kAXRowsAttribute);
+  if (rows.empty()) return false;
+  // A search in vain must not leave the user on another row than the one they had chosen.
+  AXValue chosen = ax.copyAttribute(*sidebar, kAXSelectedRowsAttribute);
   for (auto& row : rows) {
     ax.setAttribute(*sidebar, kAXSelectedRowsAttribute, AXArray{AXValue(row)});
     for (int test = 0; test < kSelectionTests; ++test) {
@@ -108,6 +111,7 @@ bool revealInSettingsSheet(Accessibility& ax, Clock& clock, ProcessID pid,
     }
     if (expandOtherOutlines(ax, clock, *sheet, *sidebar, query)) return true;
   }
+  if (chosen.array()) ax.setAttribute(*sidebar, kAXSelectedRowsAttribute, chosen);
   return false;
 }
 

@@ -34,7 +34,8 @@ bool expandOtherOutlines(Accessibility& ax, Clock& clock, const AXElement& sheet
                          const AXElement& sidebar, const FoldedQuery& query);
 
 // Finds the query inside the open sheet of a settings window, selecting the sheet's sidebar rows
-// one after another until it shows up. Leaves the sheet as it found the text; blocks.
+// one after another until it shows up. Leaves the sheet as it found the text, or with the rows
+// selected as before when the text is nowhere; blocks.
 bool revealInSettingsSheet(Accessibility& ax, Clock& clock, ProcessID pid,
                            const FoldedQuery& query);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "accessibility/AXNode.h"
@@ -29,6 +30,9 @@ class AccessibilityReader {
   // Locates the text inside an open settings sheet of that process; blocking (on
   // "Tarvolen.search").
   virtual void revealInSettingsSheet(ProcessID pid, const FoldedQuery& query) = 0;
+  // The node of the first control of that settings process whose text holds the query, looked
+  // for without the walk's budgets; blocking for up to a few seconds (on "Tarvolen.ax").
+  virtual std::optional<AXNode> findSettingsControl(ProcessID pid, const FoldedQuery& query) = 0;
 };
 
 }  // namespace tarvolen

@@ -105,6 +105,7 @@ void FindController::setQuery(std::string query) {
   if (!isSettingQueryForSettings_) {
     hidesSettingsHits_ = false;
     followUpQuery_.reset();
+    settingsNodes_.clear();
   }
   scheduleSearch();
 }
@@ -175,6 +176,7 @@ void FindController::close() {
   clearSettingsHits();
   settingsFocusDeadline_.reset();
   followUpQuery_.reset();
+  settingsNodes_.clear();
 }
 
 void FindController::handleEarlyKey(const KeyEvent& event) {

@@ -172,6 +172,8 @@ class FindController final : public ObservableObject {
   void checkSettingsWindow(std::int64_t token, double elapsed);
   void returnToPanel(std::int64_t token);
   void focusSettingsHit();
+  // Looks for the query's control in the settings window found, beside the walks.
+  void findSettingsControl(ProcessID pid, std::int64_t token);
 
   // Read-only views of the rest of the state, for the windows, the command line and tests.
   const std::vector<AXNode>& axNodes() const { return *axNodes_; }
@@ -180,6 +182,7 @@ class FindController final : public ObservableObject {
   std::int64_t session() const { return session_; }
   bool scanInFlight() const { return scanInFlight_; }
   bool scanRequested() const { return scanRequested_; }
+  bool isSearchingSettingsControl() const { return isSearchingSettingsControl_; }
   bool replaceQueryOnType() const { return replaceQueryOnType_; }
   std::optional<AXElement> keepElement() const {
     return keepHit_ ? keepHit_->element : std::nullopt;
@@ -205,8 +208,12 @@ class FindController final : public ObservableObject {
   DispatchQueue& mainQueue() { return runtime_.mainQueue(); }
   void clearSettingsHits();
   void followUpPress(const Match& current);
-  bool isSettingsWindowShown(const RunningApplication& app);
-  std::optional<RunningApplication> settingsApplication();
+  // Adds the controls found in the settings window that a walk did not reach.
+  void addSettingsNodes(std::vector<AXNode>& nodes) const;
+  // The running processes of the settings program the last chosen pane opened in.
+  std::vector<RunningApplication> settingsApplications();
+  std::optional<RunningApplication> settingsApplicationWithWindow(
+      const std::vector<RunningApplication>& apps);
 
   Runtime& runtime_;
   WindowServer& windowServer_;
@@ -253,6 +260,14 @@ class FindController final : public ObservableObject {
   std::optional<Match> keepHit_;
   std::optional<RunningApplication> previousApp_;
   std::optional<TimePoint> settingsFocusDeadline_;
+  // How the last chosen entry's pane was opened: names the application the hand-off waits for.
+  std::optional<SettingsPaneLaunch> settingsLaunch_;
+  // Controls the hand-off found in the settings window; kept in every scan's nodes until the user
+  // types or the session ends, since a walk cut short by its budget may not reach them.
+  std::vector<AXNode> settingsNodes_;
+  // The settings process whose window the hand-off found, where its control is looked for.
+  std::optional<ProcessID> settingsControlPid_;
+  bool isSearchingSettingsControl_ = false;
   std::optional<std::string> followUpQuery_;
   bool isSettingQueryForSettings_ = false;
   bool hidesSettingsHits_ = false;

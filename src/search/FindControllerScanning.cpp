@@ -99,6 +99,7 @@ void FindController::startScan() {
 void FindController::applyTextNodes(std::int64_t token, std::vector<AXNode> nodes,
                                     TimePoint startTime, std::vector<VisibleWindow> windows) {
   if (token != session_) return;
+  addSettingsNodes(nodes);
   axNodes_ = std::make_shared<const std::vector<AXNode>>(std::move(nodes));
   axTakenAt_ = startTime;
   visibleWindows_ = std::move(windows);

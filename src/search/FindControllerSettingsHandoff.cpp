@@ -1,18 +1,22 @@
 #include <algorithm>
 
 #include "search/FindController.h"
+#include "search/WindowRelativeNodes.h"
 
 namespace tarvolen {
 
 namespace {
 
-// Pane identifiers are bundle identifiers: only non-empty runs of URL-unreserved characters are
-// appended to the settings URL, so an identifier can never add a query, a path or another scheme.
-bool isURLSafePaneID(const std::string& paneID) {
-  if (paneID.empty()) return false;
+bool isAlphanumeric(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Pane identifiers come from files: only runs of URL-unreserved characters that begin with a letter
+// or digit are used, so an identifier can never add a query, a path, a scheme or an option.
+bool isSafePaneID(const std::string& paneID) {
+  if (paneID.empty() || !isAlphanumeric(paneID.front())) return false;
   return std::all_of(paneID.begin(), paneID.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
+    return isAlphanumeric(c) || c == '-' || c == '.' || c == '_' || c == '~';
   });
 }
 
@@ -44,8 +48,9 @@ void FindController::openSelectedSettingsHit() {
 }
 
 void FindController::openSettingsEntry(const SettingsEntry& entry) {
-  if (!isURLSafePaneID(entry.paneID)) return;
-  std::string url = std::string(settingsURLPrefix) + entry.paneID;
+  if (!isSafePaneID(entry.paneID)) return;
+  auto launch = workspace_.settingsPaneLaunch(entry.paneID);
+  if (!launch || (launch->url.empty() && launch->arguments.empty())) return;
   std::string text = entry.searchText(query());
   followUpQuery_ = entry.revealButton ? std::optional<std::string>(text) : std::nullopt;
 
@@ -55,7 +60,13 @@ void FindController::openSettingsEntry(const SettingsEntry& entry) {
   hidesSettingsHits_ = true;
   clearSettingsHits();
   settingsFocusDeadline_ = now() + paneFocusTime;
-  workspace_.openURL(url);
+  settingsLaunch_ = *launch;
+  settingsNodes_.clear();
+  settingsControlPid_.reset();
+  if (!launch->url.empty())
+    workspace_.openURL(launch->url);
+  else
+    workspace_.spawn(launch->arguments);
   scheduleSettingsCheck(0);
 }
 
@@ -67,28 +78,35 @@ void FindController::scheduleSettingsCheck(double elapsed) {
   });
 }
 
-std::optional<RunningApplication> FindController::settingsApplication() {
-  auto apps = workspace_.runningApplications(settingsBundleIdentifier);
-  if (apps.empty()) return std::nullopt;
-  return apps.front();
+std::vector<RunningApplication> FindController::settingsApplications() {
+  if (!settingsLaunch_) return {};
+  return workspace_.runningApplications(settingsLaunch_->bundleIdentifier);
 }
 
-bool FindController::isSettingsWindowShown(const RunningApplication& app) {
+std::optional<RunningApplication> FindController::settingsApplicationWithWindow(
+    const std::vector<RunningApplication>& apps) {
   auto windows = listVisibleWindows(windowServer_, workspace_.ownProcessIdentifier());
-  return std::any_of(windows.begin(), windows.end(),
-                     [&](const VisibleWindow& w) { return w.isOrdinary() && w.pid == app.pid; });
+  for (const auto& app : apps)
+    if (std::any_of(windows.begin(), windows.end(),
+                    [&](const VisibleWindow& w) { return w.isOrdinary() && w.pid == app.pid; }))
+      return app;
+  return std::nullopt;
 }
 
 void FindController::checkSettingsWindow(std::int64_t token, double elapsed) {
   if (token != session_) return;
-  auto app = settingsApplication();
-  if (app && isSettingsWindowShown(*app)) {
-    workspace_.activate(*app);
+  // Another display or session may run the same settings program: the one showing a window here
+  // is ours.
+  auto apps = settingsApplications();
+  if (auto shown = settingsApplicationWithWindow(apps)) {
+    workspace_.activate(*shown);
+    settingsControlPid_ = shown->pid;
+    findSettingsControl(shown->pid, token);
   } else if (elapsed < settingsWaitLimit) {
     scheduleSettingsCheck(elapsed + settingsCheckInterval);
     return;
-  } else if (app) {
-    workspace_.activate(*app);
+  } else if (!apps.empty()) {
+    workspace_.activate(apps.front());
   }
   Liveness weak = liveness();
   mainQueue().asyncAfter(returnToPanelDelay, [this, weak, token] {
@@ -109,14 +127,59 @@ void FindController::focusSettingsHit() {
     settingsFocusDeadline_.reset();
     return;
   }
-  auto app = settingsApplication();
-  if (!app) return;
+  auto apps = settingsApplications();
+  if (apps.empty()) return;
   const auto& list = matches();
+  // GTK 4 gives the labels of pages it does not show an empty box: nothing there to see or to
+  // scroll to, so such a hit is never the control to show. One on screen goes before one that
+  // must be scrolled to.
+  auto inSettings = [&](const Match& m) {
+    return m.pid && !m.rect.isEmpty() &&
+           std::any_of(apps.begin(), apps.end(),
+                       [&](const RunningApplication& app) { return app.pid == *m.pid; });
+  };
   auto it = std::find_if(list.begin(), list.end(),
-                         [&](const Match& m) { return m.pid && *m.pid == app->pid; });
-  if (it == list.end()) return;
+                         [&](const Match& m) { return inSettings(m) && !m.isOffscreen; });
+  if (it == list.end()) it = std::find_if(list.begin(), list.end(), inSettings);
+  if (it == list.end()) {
+    // The pane may still be building: look for its control again.
+    if (settingsControlPid_) findSettingsControl(*settingsControlPid_, session_);
+    return;
+  }
   settingsFocusDeadline_.reset();
   selectMatch(static_cast<std::size_t>(it - list.begin()));
+}
+
+void FindController::findSettingsControl(ProcessID pid, std::int64_t token) {
+  FoldedQuery folded = foldQuery(query());
+  if (folded.size() < shortestQuery || isSearchingSettingsControl_) return;
+  isSearchingSettingsControl_ = true;
+  AccessibilityReader& reader = reader_;
+  DispatchQueue& main = mainQueue();
+  Liveness weak = liveness();
+  // Beside the walks rather than on the worker: a pane still starting may keep it for seconds,
+  // and the search passes must not wait behind it.
+  axQueue_->async([this, weak, token, pid, folded, &reader, &main] {
+    auto node = reader.findSettingsControl(pid, folded);
+    main.async([this, weak, token, node = std::move(node)]() mutable {
+      if (weak.expired()) return;
+      isSearchingSettingsControl_ = false;
+      if (!node || token != session_ || !settingsFocusDeadline_) return;
+      std::vector<AXNode> found{std::move(*node)};
+      placeWindowRelativeNodes(
+          found, found.front().pid,
+          listVisibleWindows(windowServer_, workspace_.ownProcessIdentifier()));
+      // Joined to the next scan's nodes, which come with the window list that shows the pane.
+      settingsNodes_ = std::move(found);
+    });
+  });
+}
+
+void FindController::addSettingsNodes(std::vector<AXNode>& nodes) const {
+  for (const auto& control : settingsNodes_)
+    if (std::none_of(nodes.begin(), nodes.end(),
+                     [&](const AXNode& n) { return n.element == control.element; }))
+      nodes.push_back(control);
 }
 
 void FindController::followUpPress(const Match& current) {

@@ -79,6 +79,39 @@ TEST_F(SettingsSheetSearchTest, TextOnlyInTheSidebarIsNeverFound) {
   EXPECT_NEAR(rt.now() - start, 4 * 6 * 0.05, 1e-9);
 }
 
+TEST_F(SettingsSheetSearchTest, SearchInVainRestoresTheSelectionItFound) {
+  struct Case {
+    const char* name;
+    std::optional<AXArray> before;  // none: the list does not tell its selection
+  };
+  const Case cases[] = {{"second row chosen", AXArray{rows[1]->handle()}},
+                        {"nothing chosen", AXArray{}},
+                        {"selection unreadable", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ax.clearRecords();
+    if (c.before)
+      sidebar.set("AXSelectedRows", *c.before);
+    else
+      sidebar.unset("AXSelectedRows");
+    EXPECT_FALSE(reveal("Ses"));
+    auto writes = ax.writesOf("AXSelectedRows");
+    ASSERT_EQ(writes.size(), c.before ? 5u : 4u);
+    EXPECT_EQ(sidebar.attribute("AXSelectedRows"),
+              c.before ? AXValue(*c.before) : AXValue(AXArray{rows[3]->handle()}));
+  }
+  // Found after the third row: that row stays, nothing is put back.
+  sidebar.set("AXSelectedRows", AXArray{rows[1]->handle()});
+  sidebar.onWrite("AXSelectedRows", [&](FakeElement& s, const AXValue& v) {
+    s.set("AXSelectedRows", v);
+    detailText.value(*(*v.array())[0].element() == rows[2]->handle() ? "Çıkış aygıtı" : "Başka");
+    return AXError::success;
+  });
+  ax.clearRecords();
+  EXPECT_TRUE(reveal("çıkış"));
+  EXPECT_EQ(sidebar.attribute("AXSelectedRows"), AXValue(AXArray{rows[2]->handle()}));
+}
+
 TEST_F(SettingsSheetSearchTest, SelectsRowsUntilTheTextShowsAndLeavesThatRowSelected) {
   sidebar.onWrite("AXSelectedRows", [&](FakeElement& s, const AXValue& v) {
     s.set("AXSelectedRows", v);

@@ -92,6 +92,34 @@ TEST(LinuxWorkspace, OpensAURLAsOneArgumentOfTheOpenerWithoutAShell) {
   ::rmdir(dir);
 }
 
+TEST(LinuxWorkspace, SettingsPanesOpenAsGnomeSettingsPanelsOrXfceDialogs) {
+  LinuxWorkspace workspace(nullptr);
+  const auto gnome = [](std::string pane) {
+    return SettingsPaneLaunch{{}, {"gnome-control-center", pane}, "linux.gnome-control-center"};
+  };
+  struct Case {
+    const char* pane;
+    std::optional<SettingsPaneLaunch> launch;
+  } cases[] = {
+      {"display", gnome("display")},
+      {"universal-access", gnome("universal-access")},
+      {"xfce4-display-settings",
+       SettingsPaneLaunch{{}, {"xfce4-display-settings"}, "linux.xfce4-display-settings"}},
+      {"xfwm4-settings", SettingsPaneLaunch{{}, {"xfwm4-settings"}, "linux.xfwm4-settings"}},
+      // Neither an option of the program nor a program or path of its own.
+      {"--help", std::nullopt},
+      {"-v", std::nullopt},
+      {"/bin/sh", std::nullopt},
+      {"../sh", std::nullopt},
+      {"display;id", std::nullopt},
+      {"a b", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(workspace.settingsPaneLaunch(c.pane), c.launch) << c.pane;
+  EXPECT_FALSE(workspace.spawn({"tarvolen-no-such-program"}));
+  EXPECT_FALSE(workspace.spawn({}));
+}
+
 TEST(LinuxWorkspace, ActivationAndTheFrontmostApplicationFollowTheActiveWindow) {
   auto x = X11Connection::open();
   ASSERT_TRUE(x);

@@ -89,13 +89,104 @@ TEST_F(SettingsHandoffTest, EntryInASheetSearchesForItsButtonFirst) {
 
 TEST_F(SettingsHandoffTest, PaneIdentifierThatCannotFormAURLDoesNothing) {
   fc().setQuery("gece");
-  for (const char* paneID :
-       {"", "com.apple.Displays?x=1", "a b", "../etc", "x:y", "com/apple", "com.apple.Dısplays"}) {
+  for (const char* paneID : {"", "com.apple.Displays?x=1", "a b", "../etc", "x:y", "com/apple",
+                             "com.apple.Dısplays", "-v", "--gapplication-service", ".hidden"}) {
     fc().openSettingsEntry(settingsEntry("Gece Vardiyası", paneID));
     EXPECT_TRUE(workspace.openedURLs.empty()) << paneID;
     EXPECT_EQ(fc().query(), "gece") << paneID;
     EXPECT_FALSE(fc().hidesSettingsHits()) << paneID;
     EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt) << paneID;
+  }
+}
+
+TEST_F(SettingsHandoffTest, PaneTheWorkspaceDoesNotKnowDoesNothing) {
+  workspace.paneLaunches["display"] = {{}, {"gnome-control-center", "display"}, "linux.gcc"};
+  fc().setQuery("gece");
+  fc().openSettingsEntry(settingsEntry("Gece Işığı", "printers"));
+  EXPECT_TRUE(workspace.spawned.empty());
+  EXPECT_EQ(fc().query(), "gece");
+  EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
+}
+
+TEST_F(SettingsHandoffTest, SpawnedPaneIsWaitedForByItsApplicationAndItsHitMadeCurrent) {
+  const std::vector<std::string> command = {"gnome-control-center", "display"};
+  workspace.paneLaunches["display"] = {{}, command, "linux.gnome-control-center"};
+  // The same program without a window here (another display's), and another program, do not count.
+  workspace.running.push_back({kSettingsPid - 1, "linux.gnome-control-center", "", "", "Ayarlar"});
+  workspace.running.push_back({kSettingsPid + 1, "linux.other", "", "", "Başka"});
+  workspace.running.push_back({kSettingsPid, "linux.gnome-control-center", "", "", "Ayarlar"});
+  const Rect otherWindow(1200, 0, 400, 300);
+  windowServer.setWindows({fake::FakeWindowServer::window(kSettingsPid + 1, otherWindow),
+                           fake::FakeWindowServer::window(kSettingsPid, kSettingsWindow),
+                           fake::FakeWindowServer::window(kEditorPid, kEditorWindow)});
+  answer("gece isigi",
+         {axHit(Rect(1210, 10, 40, 10), 1, true, false, kSettingsPid + 1, otherWindow),
+          settingsHit(Rect(300, 200, 60, 14), 2)});
+  fc().openSettingsEntry(settingsEntry("Gece Işığı", "display"));
+  EXPECT_EQ(workspace.spawned, std::vector<std::vector<std::string>>{command});
+  EXPECT_TRUE(workspace.openedURLs.empty());
+  runtime.advance(0.16);
+  ASSERT_EQ(workspace.activations.size(), 1u);
+  EXPECT_EQ(workspace.activations[0].pid, kSettingsPid);
+  runtime.advance(0.4);
+  EXPECT_EQ(fc().currentIndex(), 1u);
+  EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
+}
+
+TEST_F(SettingsHandoffTest, ControlFoundInThePaneJoinsEveryScanUntilTheUserTypes) {
+  runSettings(true);
+  AXNode control = node(7, kSettingsPid);
+  control.frame = Rect(300, 400, 120, 20);
+  control.clip = control.windowFrame = kSettingsWindow;
+  reader.controlsByPid[kSettingsPid] = control;
+  // The walks never reach the control; a hit stands for every node of it.
+  reader.matcher = [](const FoldedQuery&, const std::vector<AXNode>& nodes) {
+    std::vector<Match> hits;
+    for (const auto& n : nodes)
+      if (n.element == element(7))
+        hits.push_back(axHit(n.frame, 7, false, false, n.pid, n.windowFrame));
+    return hits;
+  };
+  fc().openSettingsEntry(settingsEntry("Gece Işığı", "com.apple.Displays"));
+  runtime.advance(0.16);
+  ASSERT_EQ(reader.controlSearches.size(), 1u);
+  EXPECT_EQ(reader.controlSearches[0].pid, kSettingsPid);
+  EXPECT_EQ(reader.controlSearches[0].query, "gece isigi");
+  runtime.advance(0.3);
+  finishScan();  // the scan after the panel's return
+  ASSERT_TRUE(fc().currentIndex());
+  EXPECT_EQ(fc().matches()[*fc().currentIndex()].element, element(7));
+  EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
+  for (int scan = 0; scan < 2; ++scan) {
+    runtime.advance(fc().refreshInterval());
+    finishScan();
+    ASSERT_EQ(fc().matches().size(), 1u) << scan;
+    EXPECT_EQ(fc().matches()[0].element, element(7));
+  }
+
+  search("gece ışığı");
+  auto walks = reader.walks.size();
+  runtime.advance(fc().refreshInterval());
+  finishScan();
+  ASSERT_GT(reader.walks.size(), walks);
+  EXPECT_TRUE(fc().matches().empty());
+}
+
+TEST_F(SettingsHandoffTest, PaneIsNeverSearchedForNothing) {
+  struct Case {
+    std::vector<std::string> segments;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {{"Pil", " — … — "}, "Pil %@", "Pil"},  // the longest piece is all punctuation
+      {{"…", "!"}, "Güç", "Ekranlar"},        // nothing but the pane's name is left
+      {{"Parlaklık"}, "Parlaklık", "Parlaklık"},
+  };
+  for (const auto& c : cases) {
+    SettingsEntry entry = settingsEntry(c.text);
+    entry.segments = c.segments;
+    fc().openSettingsEntry(entry);
+    EXPECT_EQ(fc().query(), c.expected) << c.text;
   }
 }
 
@@ -154,17 +245,33 @@ TEST_F(SettingsHandoffTest, ClosingCancelsTheRestOfTheSequence) {
 
 TEST_F(SettingsHandoffTest, FirstHitInSettingsBecomesCurrentBeforeTheDeadline) {
   runSettings(true);
+  // A label of a page the pane does not show has an empty box and is passed over.
   answer("gece vardiyasi",
-         {axHit(Rect(10, 10, 40, 10), 1), settingsHit(Rect(200, 2000, 40, 10), 2, true)});
+         {axHit(Rect(10, 10, 40, 10), 1), settingsHit(Rect(150, 120, 0, 0), 3, true),
+          settingsHit(Rect(200, 2000, 40, 10), 2, true)});
   fc().openSettingsEntry(settingsEntry("Gece Vardiyası"));
   runtime.advance(0.1);
   EXPECT_EQ(fc().currentIndex(), 0u);  // the window list has no System Settings window yet
   ASSERT_TRUE(fc().settingsFocusDeadline());
   runtime.advance(0.4);  // the rescan after the panel's return lists it
-  EXPECT_EQ(fc().currentIndex(), 1u);
+  ASSERT_TRUE(fc().currentIndex());
+  EXPECT_EQ(fc().matches()[*fc().currentIndex()].element, element(2));
   EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
   runtime.runUntilIdle();
   EXPECT_EQ(reader.scrolled, std::vector<AXElement>{element(2)});  // it was off screen
+}
+
+TEST_F(SettingsHandoffTest, HitOnScreenInSettingsGoesBeforeOneToScrollTo) {
+  runSettings(true);
+  answer("gece vardiyasi",
+         {settingsHit(Rect(200, 150, 40, 10), 2, true), settingsHit(Rect(200, 300, 40, 10), 3)});
+  fc().openSettingsEntry(settingsEntry("Gece Vardiyası"));
+  runtime.advance(0.5);
+  ASSERT_TRUE(fc().currentIndex());
+  EXPECT_EQ(fc().matches()[*fc().currentIndex()].element, element(3));
+  EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
+  runtime.runUntilIdle();
+  EXPECT_TRUE(reader.scrolled.empty());
 }
 
 TEST_F(SettingsHandoffTest, DeadlineIsDroppedByThePassAfterIt) {

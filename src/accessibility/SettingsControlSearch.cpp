@@ -1,0 +1,102 @@
+#include "accessibility/SettingsControlSearch.h"
+
+#include <string>
+#include <vector>
+
+#include "accessibility/AXElementAttributes.h"
+
+namespace tarvolen {
+namespace {
+
+constexpr double kMessagingTimeout = 0.5;
+constexpr int kMaxDepth = 24;
+
+enum Slot : std::size_t { role, title, value, description, children, position, size, hidden };
+
+const std::vector<std::string>& controlAttributes() {
+  static const std::vector<std::string> attributes = {
+      kAXRoleAttribute,     kAXTitleAttribute,    kAXValueAttribute, kAXDescriptionAttribute,
+      kAXChildrenAttribute, kAXPositionAttribute, kAXSizeAttribute,  kAXHiddenAttribute,
+  };
+  return attributes;
+}
+
+class Search {
+ public:
+  Search(Accessibility& ax, Clock& clock, ProcessID pid, const FoldedQuery& query,
+         TimePoint deadline)
+      : ax_(ax), clock_(clock), pid_(pid), query_(query), deadline_(deadline) {}
+
+  std::optional<AXNode> within(const AXElement& element, const Rect& clip, const Rect& windowFrame,
+                               int depth) {
+    if (depth > kMaxDepth || clock_.now() >= deadline_) return std::nullopt;
+    auto values = ax_.copyAttributes(element, controlAttributes());
+    if (values.size() != controlAttributes().size()) return std::nullopt;
+    // What the pane does not show is no control to point at.
+    if (auto* isHidden = values[hidden].boolean(); isHidden && *isHidden) return std::nullopt;
+    auto* point = values[position].point();
+    auto* extent = values[size].size();
+    const Rect frame = point && extent ? Rect(*point, *extent) : Rect::null();
+    auto* roleName = values[role].string();
+    // GTK 4 lays out the pages it does not show as nothing at all, with everything inside them.
+    if (extent && extent->width == 0 && extent->height == 0) return std::nullopt;
+
+    if (!frame.isEmpty()) {
+      AXNode node;
+      if (auto* v = values[value].string();
+          v && !v->empty() && !(roleName && *roleName == kAXSecureTextFieldRole))
+        node.value = *v;
+      for (Slot slot : {title, description})
+        if (auto* s = values[slot].string(); s && !s->empty()) node.labels.push_back(*s);
+      if (holdsQuery(node)) {
+        node.element = element;
+        node.pid = pid_;
+        node.frame = frame;
+        node.clip = clip;
+        node.windowFrame = windowFrame;
+        node.foldTexts();
+        return node;
+      }
+    }
+
+    Rect childClip = clip;
+    if (roleName && *roleName == kAXScrollAreaRole && !frame.isNull()) {
+      childClip = clip.intersection(frame);
+      if (childClip.isNull()) childClip = Rect::zero();
+    }
+    for (auto& child : elementsOf(values[children]).value_or(std::vector<AXElement>{}))
+      if (auto found = within(child, childClip, windowFrame, depth + 1)) return found;
+    return std::nullopt;
+  }
+
+ private:
+  bool holdsQuery(const AXNode& node) const {
+    if (node.value && !findOccurrences(query_, *node.value, 1).empty()) return true;
+    for (const auto& label : node.labels)
+      if (!findOccurrences(query_, label, 1).empty()) return true;
+    return false;
+  }
+
+  Accessibility& ax_;
+  Clock& clock_;
+  ProcessID pid_;
+  const FoldedQuery& query_;
+  TimePoint deadline_;
+};
+
+}  // namespace
+
+std::optional<AXNode> findSettingsControl(Accessibility& ax, Clock& clock, ProcessID pid,
+                                          const FoldedQuery& query, double timeBudget) {
+  auto application = ax.applicationElement(pid);
+  ax.setMessagingTimeout(application, kMessagingTimeout);
+  Search search(ax, clock, pid, query, clock.now() + timeBudget);
+  for (auto& window : copyElements(ax, application, kAXWindowsAttribute)) {
+    auto frame = copyFrame(ax, window);
+    if (!frame) continue;
+    if (auto found = search.within(window, *frame, *frame, 0)) return found;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarvolen

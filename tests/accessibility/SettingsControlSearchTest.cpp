@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "accessibility/SettingsControlSearch.h"
+#include "backends/fake/FakeAccessibility.h"
+#include "backends/fake/ManualRuntime.h"
+
+namespace tarvolen {
+namespace {
+
+using fake::FakeElement;
+
+// A settings window whose pane holds its night-light label in a scroll area, with copies of the
+// text where no control can be pointed at.
+class SettingsControlSearchTest : public ::testing::Test {
+ protected:
+  std::optional<AXNode> find(const std::string& text, double budget = 3) {
+    return findSettingsControl(ax, rt.clock(), kPid, foldQuery(text), budget);
+  }
+
+  static constexpr ProcessID kPid = 55;
+  const Rect windowFrame{100, 100, 900, 600};
+  fake::ManualRuntime rt;
+  fake::FakeAccessibility ax{rt.clock()};
+  FakeElement& app = ax.addApplication(kPid);
+  FakeElement& window = app.addWindow(windowFrame);
+  FakeElement& hiddenPage =
+      window.add("AXGroup").set("AXHidden", true).frame(Rect(100, 100, 900, 600));
+  FakeElement& emptyPage = window.add("AXGroup").frame(Rect(375, 100, 0, 0));
+  FakeElement& scroll = window.add("AXScrollArea").frame(Rect(375, 150, 600, 300));
+  FakeElement& label = scroll.add("AXGroup").add("AXStaticText").frame(Rect(400, 420, 300, 60));
+};
+
+TEST_F(SettingsControlSearchTest, FindsTheLabelThatCanBeShownAsTheWalkWouldMakeIt) {
+  hiddenPage.add("AXStaticText").value("Gece Işığı").frame(Rect(120, 120, 80, 20));
+  emptyPage.add("AXStaticText").value("Gece Işığı").frame(Rect(375, 100, 80, 20));
+  window.add("AXStaticText").value("Gece Işığı");  // no box at all
+  window.add("AXSecureTextField").value("gece isigi").frame(Rect(120, 650, 80, 20));
+  label.title("Gece Işığı");
+
+  auto node = find("gece ışığı");
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->element, label.handle());
+  EXPECT_EQ(node->pid, kPid);
+  EXPECT_EQ(node->labels, std::vector<std::string>{"Gece Işığı"});
+  EXPECT_EQ(node->frame, Rect(400, 420, 300, 60));
+  EXPECT_EQ(node->clip, Rect(375, 150, 600, 300));  // the scroll area's part of the window
+  EXPECT_EQ(node->windowFrame, windowFrame);
+  ASSERT_TRUE(node->foldedLabels.size() == 1 && node->foldedLabels[0]);
+  EXPECT_EQ(ax.messagingTimeout(app.handle()), 0.5);
+}
+
+TEST_F(SettingsControlSearchTest, GivesUpBelowTwentyFourLevelsAndAtItsTimeBudget) {
+  FakeElement* level = &window;
+  for (int depth = 1; depth <= 25; ++depth) {
+    level = &level->add("AXGroup").frame(Rect(120, 120, 500, 300));
+    level->title("seviye " + std::to_string(depth));
+  }
+  EXPECT_TRUE(find("seviye 24"));
+  EXPECT_FALSE(find("seviye 25"));
+
+  // A page that answers only after a time-out uses up a short budget before the label is reached.
+  label.value("Gece Işığı");
+  hiddenPage.timeOut(kAXRoleAttribute);
+  EXPECT_FALSE(find("gece", 0.1));
+  EXPECT_TRUE(find("gece", 3));
+  EXPECT_FALSE(find("yok"));
+}
+
+}  // namespace
+}  // namespace tarvolen

@@ -1,0 +1,239 @@
+// The hand-off with the real GNOME Settings (GTK 4): a Turkish query suggests the display pane's
+// night-light entry, choosing it opens the pane, and the control's label becomes the current hit.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+
+#include "accessibility/AXElementAttributes.h"
+#include "app/DesktopServices.h"
+#include "app/FirstScanWaiter.h"
+#include "app/HeadlessServices.h"
+#include "app/RecordingRuntime.h"
+#include "runtime/ThreadRuntime.h"
+#include "search/FindController.h"
+#include "tests/linux/TestApp.h"
+#include "text/Folding.h"
+
+namespace tarvolen::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kDir = "/tmp/tarvolen-handoff-" + std::to_string(getpid());
+constexpr double kPatience = 30;  // seconds; GNOME Settings shows its label after about 1 s
+
+// GNOME Settings stops without a system bus: a private one that starts no services.
+constexpr const char* kSystemBusConfig = R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+
+// Sets variables for the programs this process starts, and puts the old values back.
+class EnvironmentOverride {
+ public:
+  explicit EnvironmentOverride(const std::map<std::string, std::string>& values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  ~EnvironmentOverride() {
+    for (const auto& [name, value] : saved_)
+      value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// What the overlay was last asked to draw.
+class RecordingOverlay final : public HighlightDisplay {
+ public:
+  void update(const std::vector<Match>& matches, std::optional<std::size_t> current) override {
+    shown = matches;
+    this->current = current;
+  }
+  void hide() override { shown.clear(); }
+
+  std::vector<Match> shown;
+  std::optional<std::size_t> current;
+};
+
+// The hits' boxes and flags, for a failure message.
+std::string describe(const std::vector<Match>& matches) {
+  std::string out;
+  for (const auto& m : matches) {
+    const Rect& r = m.rect;
+    out += "pid " + std::to_string(m.pid ? *m.pid : -1) + " at " + std::to_string(r.origin.x) +
+           "," + std::to_string(r.origin.y) + " " + std::to_string(r.size.width) + "x" +
+           std::to_string(r.size.height) + (m.isOffscreen ? " off screen" : "") +
+           (m.isPrecise ? " precise" : "") + "\n";
+  }
+  return out;
+}
+
+std::string elementText(Accessibility& ax, const AXElement& element) {
+  std::string text;
+  for (const char* attribute : {kAXValueAttribute, kAXTitleAttribute, kAXDescriptionAttribute})
+    if (auto s = copyString(ax, element, attribute)) text += *s + "\n";
+  return text;
+}
+
+TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabelIsCurrent) {
+  ASSERT_TRUE(fs::exists("/usr/bin/gnome-control-center")) << "scripts/setup installs it";
+  fs::create_directories(kDir);
+  std::ofstream(kDir + "/system-bus.conf") << kSystemBusConfig;
+  ChildProcess bus({"/usr/bin/dbus-daemon", "--config-file=" + kDir + "/system-bus.conf",
+                    "--nofork", "--print-address=1"});
+  auto address = bus.readLine(10s);
+  ASSERT_TRUE(address && !address->empty());
+  // Inherited by the settings program the hand-off starts; memory settings keep a crashing panel
+  // from being remembered as the one to open next.
+  EnvironmentOverride environment(
+      {{"DBUS_SYSTEM_BUS_ADDRESS", *address}, {"GSETTINGS_BACKEND", "memory"}, {"LANGUAGE", "tr"}});
+
+  // Catalogs translate only under a locale of the environment, as the program sets at its start.
+  std::setlocale(LC_ALL, "");
+  struct RestoreLocale {
+    ~RestoreLocale() { std::setlocale(LC_ALL, "C"); }
+  } restoreLocale;
+
+  auto x = linux_backend::X11Connection::open();
+  ASSERT_TRUE(x);
+  ThreadRuntime threads;
+  app::RecordingRuntime runtime(threads);
+  app::DesktopServices desktop(x, runtime, {true, false});
+  ASSERT_TRUE(desktop.hasAccessibility()) << desktop.accessibilityProblem();
+  SettingsIndex& settings = desktop.settingsIndex();
+  settings.warmUp();
+  auto recording = std::make_unique<RecordingOverlay>();
+  RecordingOverlay& overlay = *recording;
+  FindController controller(desktop.dependencies(
+      settings, [](FindController&) { return std::make_unique<app::HeadlessPanel>(); },
+      std::move(recording),
+      [](KeyCatcherHandlers) { return std::make_unique<app::HeadlessKeyCatcher>(); }));
+  // Read by timers still queued when the session ends, so made before it.
+  bool finished = false;
+  // The session's background work reaches the desktop's services: it ends before they go.
+  struct EndSession {
+    FindController& controller;
+    app::RecordingRuntime& runtime;
+    RunLoopQueue& loop;
+    ~EndSession() {
+      runtime.mainQueue().async([this] {
+        controller.close();
+        app::FirstScanWaiter::whenQuiet(controller, runtime, [this] { loop.stop(); });
+      });
+      loop.run();
+    }
+  } endSession{controller, runtime, *threads.runLoop()};
+
+  DispatchQueue& main = threads.mainQueue();
+  RunLoopQueue& loop = *threads.runLoop();
+  std::optional<TimePoint> chosenAt;
+  TimePoint typedAt = threads.now();
+  std::optional<TimePoint> currentAt;
+  std::function<void()> poll = [&] {
+    if (finished) return;
+    if (!chosenAt) {
+      const auto& hits = controller.settingsHits();
+      auto nightLight = std::find_if(hits.begin(), hits.end(), [](const SettingsEntry& e) {
+        return e.paneID == "display" && e.text == "Gece Işığı";
+      });
+      if (nightLight != hits.end()) {
+        chosenAt = threads.now();
+        controller.openSettingsEntry(*nightLight);
+      } else if (hits.empty() && threads.now() > typedAt + 1) {
+        // The index may still be building: type again, as a user would.
+        typedAt = threads.now();
+        controller.setQuery("gece ışı");
+      }
+    }
+    auto settingsApps = desktop.workspace().runningApplications("linux.gnome-control-center");
+    const auto& index = controller.currentIndex();
+    if (chosenAt && index && !controller.settingsFocusDeadline()) {
+      const auto& hit = controller.matches()[*index];
+      for (const auto& app : settingsApps)
+        if (hit.pid == app.pid) {
+          currentAt = threads.now();
+          finished = true;
+          loop.stop();
+          return;
+        }
+    }
+    main.asyncAfter(0.05, poll);
+  };
+  main.async([&] {
+    controller.open();
+    controller.setQuery("gece ışı");
+    poll();
+  });
+  main.asyncAfter(kPatience, [&finished, &loop] {
+    if (finished) return;
+    finished = true;
+    loop.stop();
+  });
+  loop.run();
+
+  // Whatever happened, the settings program started here is stopped by its process id.
+  std::optional<ProcessID> settingsPid;
+  for (const auto& window : controller.visibleWindows())
+    for (const auto& app : desktop.workspace().runningApplications("linux.gnome-control-center"))
+      if (window.pid == app.pid) settingsPid = app.pid;
+  struct StopSettings {
+    std::optional<ProcessID>& pid;
+    ~StopSettings() {
+      if (pid) ::kill(*pid, SIGTERM);
+    }
+  } stopSettings{settingsPid};
+
+  ASSERT_TRUE(chosenAt) << "the display pane's night light was not suggested; suggested: " << [&] {
+    std::string list;
+    for (const auto& e : controller.settingsHits()) list += e.paneID + " " + e.text + "; ";
+    return list;
+  }();
+  ASSERT_TRUE(currentAt) << "no hit in GNOME Settings became current";
+  std::cout << "[ measured ] chosen to current hit in GNOME Settings: "
+            << static_cast<int>((*currentAt - *chosenAt) * 1000) << " ms\n";
+
+  const Match hit = controller.matches()[*controller.currentIndex()];
+  ASSERT_TRUE(hit.element);
+  EXPECT_FALSE(
+      findOccurrences(foldQuery("Gece Işığı"), elementText(*desktop.atspi(), *hit.element), 1)
+          .empty());
+  ASSERT_TRUE(hit.windowFrame);
+  EXPECT_TRUE(hit.windowFrame->contains(hit.rect)) << "the box lies outside the pane's window";
+  EXPECT_FALSE(hit.isOffscreen) << describe(controller.matches());
+  EXPECT_EQ(overlay.current, controller.currentIndex());
+  ASSERT_EQ(overlay.shown.size(), controller.matches().size());
+  EXPECT_EQ(overlay.shown[*overlay.current].rect, hit.rect);
+  // The query became the entry's text, and stays so.
+  EXPECT_EQ(controller.query(), "Gece Işığı");
+
+  fs::remove_all(kDir);
+}
+
+}  // namespace
+}  // namespace tarvolen::testing
