@@ -82,11 +82,12 @@ void BM_UnchangedDisplayScan(benchmark::State& state) {
   capture.content = ShareableContent{{}, {display}};
   capture.pictures[1] = stripes();
   screens.list = {ScreenDescription{1, Rect(), Rect(), 1}};
-  searcher.recognizeScreens([](std::vector<OCRLine>) {});
+  searcher.recognizeScreens([](std::vector<OCRLine>) {}, [](std::vector<OCRLine>) {});
   runtime.runUntilIdle();
   for (auto _ : state) {
     capture.requests.clear();
-    searcher.recognizeScreens([](std::vector<OCRLine> lines) { benchmark::DoNotOptimize(lines); });
+    searcher.recognizeScreens([](std::vector<OCRLine>) {},
+                              [](std::vector<OCRLine> lines) { benchmark::DoNotOptimize(lines); });
     runtime.runUntilIdle();
   }
   if (!capture.fullCaptures().empty()) state.SkipWithError("the unchanged display was recaptured");

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <leptonica/allheaders.h>
+#include <sched.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -127,7 +128,7 @@ Gray scaled(const Gray& source, double scale) {
 }
 
 struct Band {
-  int top = 0, bottom = 0;        // rows handed to the recogniser
+  int top = 0, bottom = 0;        // rows handed to the recogniser, in the given image
   int ownTop = 0, ownBottom = 0;  // lines centred here belong to this band
 };
 
@@ -144,6 +145,31 @@ std::vector<Band> planBands(int height, int wanted, int overlap, int minimumHeig
     bands.push_back(b);
   }
   return bands;
+}
+
+// Rows [top, bottom) of a gray picture.
+Gray rowsOf(const Gray& gray, int top, int bottom) {
+  Gray out{gray.width, bottom - top, {}};
+  auto begin = gray.pixels.begin() + static_cast<std::ptrdiff_t>(top) * gray.width;
+  out.pixels.assign(begin, begin + static_cast<std::ptrdiff_t>(bottom - top) * gray.width);
+  return out;
+}
+
+// No text can be in rows of one colour (within a little noise); Tesseract is not asked.
+bool isUniform(const Gray& gray, int top, int bottom) {
+  if (bottom <= top) return true;
+  auto begin = gray.pixels.begin() + static_cast<std::ptrdiff_t>(top) * gray.width;
+  auto end = gray.pixels.begin() + static_cast<std::ptrdiff_t>(bottom) * gray.width;
+  auto [low, high] = std::minmax_element(begin, end);
+  return *high - *low <= 8;
+}
+
+// The cores this process may run on, which is fewer than the machine's when it is pinned.
+int usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // OpenMP reads OMP_THREAD_LIMIT when it is loaded, which is before any constructor of ours runs;
@@ -252,83 +278,103 @@ void TesseractRecognizer::release(std::unique_ptr<Engine> engine) {
   idle_.push_back(std::move(engine));
 }
 
-std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize(
-    const Image& image, const TextRecognitionRequest& request) {
-  if (!image.isValid()) return {};
+std::string TesseractRecognizer::engineKey(const TextRecognitionRequest& request) {
+  return tesseractLanguages(request.recognitionLanguages) +
+         (request.usesLanguageCorrection ? "" : " nocorrection");
+}
+
+double TesseractRecognizer::scaleFor(const TextRecognitionRequest& request) const {
   double scale = request.recognitionLevel == RecognitionLevel::fast ? 1 : options_.scale;
-  if (!(scale > 0)) scale = 1;
-  std::string key = tesseractLanguages(request.recognitionLanguages) +
-                    (request.usesLanguageCorrection ? "" : " nocorrection");
+  return scale > 0 ? scale : 1;
+}
 
-  Gray page = scaled(toGray(image), scale);
-  int recognizers = options_.parallelRecognizers > 0
-                        ? options_.parallelRecognizers
-                        : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  auto bands = planBands(page.height, recognizers * std::max(1, options_.bandsPerRecognizer),
-                         static_cast<int>(std::lround(options_.bandOverlap * scale)),
-                         static_cast<int>(std::lround(options_.minimumBandHeight * scale)));
-  std::vector<std::vector<std::shared_ptr<const TesseractCandidate>>> found(bands.size());
-  const double imageWidth = image.width, imageHeight = image.height;
+int TesseractRecognizer::recognizerCount() const {
+  return options_.parallelRecognizers > 0 ? options_.parallelRecognizers
+                                          : std::clamp(usableCores(), 1, 8);
+}
 
-  auto recognizeBand = [&](Engine& engine, std::size_t index) {
-    const Band& band = bands[index];
-    auto& api = engine.api;
-    api.SetImage(page.pixels.data() + static_cast<std::size_t>(band.top) * page.width, page.width,
-                 band.bottom - band.top, 1, page.width);
-    api.SetSourceResolution(static_cast<int>(std::lround(96 * scale)));
-    if (api.Recognize(nullptr) != 0) return;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (!it) return;
-    auto toX = [&](int x) { return std::clamp(x / scale, 0.0, imageWidth); };
-    auto toY = [&](int y) { return std::clamp((y + band.top) / scale, 0.0, imageHeight); };
-    constexpr auto line = tesseract::RIL_TEXTLINE;
-    constexpr auto symbol = tesseract::RIL_SYMBOL;
-    bool more = !it->Empty(symbol);
-    while (more) {
-      int l = 0, t = 0, r = 0, b = 0;
-      bool hasLineBox = it->BoundingBox(line, &l, &t, &r, &b);
-      int centre = band.top + (t + b) / 2;
-      bool mine = hasLineBox && centre >= band.ownTop && centre < band.ownBottom;
-      std::string text;
-      std::vector<Symbol> symbols;
-      while (true) {
-        if (mine) {
-          if (it->IsAtBeginningOf(tesseract::RIL_WORD) && !text.empty()) text += ' ';
-          std::unique_ptr<char[]> chars(it->GetUTF8Text(symbol));
-          int sl = 0, st = 0, sr = 0, sb = 0;
-          std::string s = utf8(chars.get());
-          if (!s.empty() && it->BoundingBox(symbol, &sl, &st, &sr, &sb)) {
-            symbols.push_back(
-                Symbol{text.size(), text.size() + s.size(), toX(sl), toY(st), toX(sr), toY(sb)});
-            text += s;
-          }
+namespace {
+
+using Lines = std::vector<std::shared_ptr<const TesseractCandidate>>;
+
+Lines readBand(tesseract::TessBaseAPI& api, const Gray& gray, const Band& band, double scale) {
+  Lines found;
+  if (isUniform(gray, band.top, band.bottom)) return found;
+  Gray page = scaled(rowsOf(gray, band.top, band.bottom), scale);
+  api.SetImage(page.pixels.data(), page.width, page.height, 1, page.width);
+  api.SetSourceResolution(static_cast<int>(std::lround(96 * scale)));
+  if (api.Recognize(nullptr) != 0) return found;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it) return found;
+  const double imageWidth = gray.width, imageHeight = gray.height;
+  auto toX = [&](int x) { return std::clamp(x / scale, 0.0, imageWidth); };
+  auto toY = [&](int y) { return std::clamp(band.top + y / scale, 0.0, imageHeight); };
+  constexpr auto line = tesseract::RIL_TEXTLINE;
+  constexpr auto symbol = tesseract::RIL_SYMBOL;
+  bool more = !it->Empty(symbol);
+  while (more) {
+    int l = 0, t = 0, r = 0, b = 0;
+    bool hasLineBox = it->BoundingBox(line, &l, &t, &r, &b);
+    double centre = band.top + (t + b) / 2.0 / scale;
+    bool mine = hasLineBox && centre >= band.ownTop && centre < band.ownBottom;
+    std::string text;
+    std::vector<Symbol> symbols;
+    while (true) {
+      if (mine) {
+        if (it->IsAtBeginningOf(tesseract::RIL_WORD) && !text.empty()) text += ' ';
+        std::unique_ptr<char[]> chars(it->GetUTF8Text(symbol));
+        int sl = 0, st = 0, sr = 0, sb = 0;
+        std::string s = utf8(chars.get());
+        if (!s.empty() && it->BoundingBox(symbol, &sl, &st, &sr, &sb)) {
+          symbols.push_back(
+              Symbol{text.size(), text.size() + s.size(), toX(sl), toY(st), toX(sr), toY(sb)});
+          text += s;
         }
-        bool last = it->IsAtFinalElement(line, symbol);
-        more = it->Next(symbol);
-        if (last || !more) break;
       }
-      if (!mine || isBlank(text) || symbols.empty()) continue;
-      found[index].push_back(std::make_shared<TesseractCandidate>(
-          std::move(text), std::move(symbols), toY(t), toY(b), imageWidth, imageHeight));
+      bool last = it->IsAtFinalElement(line, symbol);
+      more = it->Next(symbol);
+      if (last || !more) break;
     }
-  };
+    if (!mine || isBlank(text) || symbols.empty()) continue;
+    found.push_back(std::make_shared<TesseractCandidate>(std::move(text), std::move(symbols),
+                                                         toY(t), toY(b), imageWidth, imageHeight));
+  }
+  return found;
+}
 
-  std::size_t workers = std::min(bands.size(), static_cast<std::size_t>(recognizers));
+}  // namespace
+
+void TesseractRecognizer::runWorkers(const std::string& key, std::size_t count,
+                                     const std::function<void(Engine&, std::size_t)>& read) {
+  std::size_t workers = std::min(count, static_cast<std::size_t>(recognizerCount()));
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     keepOpenMPOnThisThread();
     auto engine = acquire(key);
     if (!engine) return;
-    for (std::size_t i; (i = next.fetch_add(1)) < bands.size();) recognizeBand(*engine, i);
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) read(*engine, i);
     release(std::move(engine));
   };
   if (workers <= 1) {
     work();
-  } else {
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
-    for (auto& t : threads) t.join();
+    return;
   }
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
+  for (auto& t : threads) t.join();
+}
+
+std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize(
+    const Image& image, const TextRecognitionRequest& request) {
+  if (!image.isValid()) return {};
+  Gray gray = toGray(image);
+  auto bands = planBands(gray.height, recognizerCount() * std::max(1, options_.bandsPerRecognizer),
+                         options_.bandOverlap, options_.minimumBandHeight);
+  std::vector<Lines> found(bands.size());
+  const double scale = scaleFor(request);
+  runWorkers(engineKey(request), bands.size(), [&](Engine& engine, std::size_t i) {
+    found[i] = readBand(engine.api, gray, bands[i], scale);
+  });
 
   for (std::size_t i = 0; i + 1 < found.size(); ++i) {
     auto& upper = found[i];
@@ -351,6 +397,43 @@ std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize
   for (auto& band : found)
     for (auto& c : band) candidates.push_back(std::move(c));
   return candidates;
+}
+
+void TesseractRecognizer::recognizeBands(const Image& image, const TextRecognitionRequest& request,
+                                         const std::vector<ImageBand>& wanted,
+                                         const BandDone& bandDone) {
+  if (!image.isValid()) {
+    for (std::size_t i = 0; i < wanted.size(); ++i) bandDone(i, {});
+    return;
+  }
+  Gray gray = toGray(image);
+  std::vector<Band> bands;
+  for (const auto& w : wanted) {
+    int top = std::clamp(w.top, 0, gray.height), bottom = std::clamp(w.bottom, top, gray.height);
+    bands.push_back(Band{std::max(0, top - options_.bandOverlap),
+                         std::min(gray.height, bottom + options_.bandOverlap), top, bottom});
+  }
+  // A line read by two neighbouring bands (taller than the overlap) is handed on once: the later
+  // reading is dropped, the earlier one is already with the caller.
+  std::vector<Lines> delivered(bands.size());
+  std::mutex delivery;
+  const double scale = scaleFor(request);
+  runWorkers(engineKey(request), bands.size(), [&](Engine& engine, std::size_t i) {
+    auto lines = readBand(engine.api, gray, bands[i], scale);
+    std::lock_guard lock(delivery);
+    std::erase_if(lines, [&](const auto& line) {
+      for (std::size_t j = 0; j < bands.size(); ++j) {
+        bool neighbour =
+            bands[j].ownBottom == bands[i].ownTop || bands[j].ownTop == bands[i].ownBottom;
+        if (j == i || !neighbour) continue;
+        for (const auto& other : delivered[j])
+          if (areTwins(*line, *other)) return true;
+      }
+      return false;
+    });
+    delivered[i] = lines;
+    bandDone(i, Candidates(lines.begin(), lines.end()));
+  });
 }
 
 }  // namespace tarvolen::linux_backend

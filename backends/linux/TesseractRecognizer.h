@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +44,9 @@ class TesseractRecognizer final : public TextRecognizer {
 
   std::vector<std::shared_ptr<const TextCandidate>> recognize(
       const Image& image, const TextRecognitionRequest& request) override;
+  // Uniform bands are skipped; the others are read with `bandOverlap` rows more on either side.
+  void recognizeBands(const Image& image, const TextRecognitionRequest& request,
+                      const std::vector<ImageBand>& bands, const BandDone& bandDone) override;
 
   // "tr-TR", "en-US" → "tur+eng"; languages without data are left out, none gives "eng".
   static std::string tesseractLanguages(const std::vector<std::string>& languages);
@@ -53,6 +57,13 @@ class TesseractRecognizer final : public TextRecognizer {
   struct Engine;
   std::unique_ptr<Engine> acquire(const std::string& languages);
   void release(std::unique_ptr<Engine> engine);
+  static std::string engineKey(const TextRecognitionRequest& request);
+  double scaleFor(const TextRecognitionRequest& request) const;
+  // One per core this process may use (up to 8) unless the options say otherwise.
+  int recognizerCount() const;
+  // Runs `read` for 0 … count − 1, taken up in order by recognisers side by side.
+  void runWorkers(const std::string& key, std::size_t count,
+                  const std::function<void(Engine&, std::size_t)>& read);
 
   TesseractOptions options_;
   std::mutex mutex_;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/Image.h"
@@ -19,9 +20,21 @@ int fingerprintHeight(int displayWidth, int displayHeight);
 // when the image is unreadable or the size is not positive.
 std::optional<std::vector<std::uint8_t>> grayThumbnail(const Image& image, int width, int height);
 
-// Whether two fingerprints differ enough to recognise the display again: a different length, or
-// more than 12 positions that differ by 25 or more.
+// Gray levels summed over all positions at which two fingerprints count as different. At a sixth
+// of the screen's size one typed letter of 13-pixel text moves about 20 (a full stop) to 170 (an
+// "m"); a full-contrast dot of 3 screen pixels moves 16.
+inline constexpr int fingerprintChangeThreshold = 16;
+
+// Whether two fingerprints (of a display or of one band) differ enough to recognise it again: a
+// different length, or differences summing to `fingerprintChangeThreshold` or more.
 bool fingerprintsDiffer(const std::vector<std::uint8_t>& stored,
                         const std::vector<std::uint8_t>& fresh);
+
+// The rows [first, last) of a fingerprint `fingerprintWidth` wide that show display band `band`
+// of `count` equal bands, with one row more on either side so that ink on a band's edge counts
+// for both.
+std::pair<int, int> fingerprintRowsOfBand(int fingerprintRows, int band, int count);
+std::vector<std::uint8_t> bandFingerprint(const std::vector<std::uint8_t>& fingerprint, int band,
+                                          int count);
 
 }  // namespace tarvolen
