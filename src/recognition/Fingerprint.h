@@ -21,9 +21,10 @@ int fingerprintHeight(int displayWidth, int displayHeight);
 std::optional<std::vector<std::uint8_t>> grayThumbnail(const Image& image, int width, int height);
 
 // Gray levels summed over all positions at which two fingerprints count as different. At a sixth
-// of the screen's size one typed letter of 13-pixel text moves about 20 (a full stop) to 170 (an
-// "m"); a full-contrast dot of 3 screen pixels moves 16.
-inline constexpr int fingerprintChangeThreshold = 16;
+// of a full-HD screen's width, one letter typed in 13-pixel text moves 10–12 (a full stop), 17–21
+// (a comma), 54–60 (an "i") and up to 245 (a "W"); a still screen moves nothing. A caret one pixel
+// wide moves 84–90, as much as a letter, so its blinking cannot be told from typing here.
+inline constexpr int fingerprintChangeThreshold = 8;
 
 // Whether two fingerprints (of a display or of one band) differ enough to recognise it again: a
 // different length, or differences summing to `fingerprintChangeThreshold` or more.

@@ -41,11 +41,11 @@ TEST(Fingerprint, DiffersOnlyPastTheThresholds) {
   };
   std::vector<Case> cases{
       {"identical", base, false},
-      {"one position by 15", changed(base, 1, 15), false},
-      {"one position by 16", changed(base, 1, 16), true},
-      {"one position by 16 downwards", changed(base, 1, -16), true},
-      {"three positions by 5", changed(base, 3, 5), false},
-      {"four positions by 4", changed(base, 4, 4), true},
+      {"one position by 7", changed(base, 1, 7), false},
+      {"one position by 8", changed(base, 1, 8), true},
+      {"one position by 8 downwards", changed(base, 1, -8), true},
+      {"three positions by 2", changed(base, 3, 2), false},
+      {"four positions by 2", changed(base, 4, 2), true},
       {"12 positions by 200", changed(base, 12, 200), true},
       {"every position by 1", std::vector<std::uint8_t>(base.size(), 29), true},
       {"one row shorter", std::vector<std::uint8_t>(320 * 199, 28), true},

@@ -172,14 +172,14 @@ TEST_F(OCRSearcherScan, UnchangedDisplayReusesItsLinesWithoutAFullCapture) {
 }
 
 TEST_F(OCRSearcherScan, ReuseKeepsTheFingerprintOfTheLastRecognition) {
-  // Each step darkens one more 2 × 2 block (one fingerprint cell) of the top band by 10: close to
+  // Each step darkens one more 2 × 2 block (one fingerprint cell) of the top band by 5: close to
   // the step before, but the drift from the last reading crosses the threshold at the third.
   auto picture = [](int blocks) {
     Image image = FakeScreenCapture::solid(640, 400, 100);
     for (int b = 0; b < blocks; ++b)
       for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx)
-          image.pixels[static_cast<std::size_t>(dy * 640 + b * 40 + dx)] = 90;
+          image.pixels[static_cast<std::size_t>(dy * 640 + b * 40 + dx)] = 95;
     return image;
   };
   capture.content = ShareableContent{{}, {main}};
