@@ -1,12 +1,14 @@
 // Screen text recognition of one 1920 × 1080 display of dense interface text (menus, lists,
 // paragraphs, buttons, a dark window; 11–16 px, Turkish capitals among it), drawn with Qt so that
-// every word's text and position is known.
+// every word's text and position is known. Run it pinned to two cores (taskset -c 0,1): that is
+// the machine recognition is designed for.
 //
-// Baseline, measured in the same run: one plain recognition of the whole picture at its own size
-// with Tesseract's default page segmentation. Against it: the tuned recogniser (twice the size,
-// sparse text, overlapping bands) with 1, 2 and one recogniser per core, and the cost of a display
-// that has not changed (fingerprint and comparison only, no recognition). Prints seconds per
-// display, word recall, exact words and the ratio baseline / ours.
+// Baselines, measured in the same run: one plain recognition of the whole picture at its own size
+// with Tesseract's default page segmentation, and the tesseract command with its defaults on the
+// same picture. Against them: the whole image at once with 1, 2 and one recogniser per core, the
+// searcher's scan by bands (the first lines handed on, the whole display; three page
+// segmentations), a scan after one word changed, and the cost of a display that has not changed.
+// Prints seconds, word recall, exact words and Turkish words, and the ratios baseline / ours.
 
 #include <benchmark/benchmark.h>
 
@@ -136,6 +138,7 @@ void BM_PlainFullImage(benchmark::State& state) {
 void BM_Tuned(benchmark::State& state) {
   TesseractOptions tuned;
   tuned.parallelRecognizers = static_cast<int>(state.range(0));
+  tuned.bandOverlap = 32;  // the whole image at once, as before recognition by bands
   auto label = tuned.parallelRecognizers ? std::to_string(tuned.parallelRecognizers)
                                          : std::string("one per core");
   recognise(state, "tuned, recognisers: " + label, tuned);
@@ -244,7 +247,8 @@ void BM_ScanOneLineChanged(benchmark::State& state) {
   capture.picture = scene().image();
   fake::FakeScreens screens;
   screens.list = {ScreenDescription{1, Rect(), Rect(), 1}};
-  TesseractRecognizer recognizer;
+  TesseractOptions options;
+  TesseractRecognizer recognizer(options);
   OCRSearcherCache cache;
   OCRSearcher searcher(runtime, capture, screens, recognizer, 1, cache);
   timedScan(searcher, runtime);
@@ -256,6 +260,11 @@ void BM_ScanOneLineChanged(benchmark::State& state) {
     last = timedScan(searcher, runtime);
     state.SetIterationTime(last.whole);
   }
+  auto after = *cache.lookup(1);
+  int read = 0;
+  for (std::size_t i = 0; i < after.bands.size(); ++i)
+    read += after.bands[i].fingerprint != before.bands[i].fingerprint;
+  state.counters["bands_read"] = read;
   figures["bands: one line changed"].seconds = last.whole;
 }
 

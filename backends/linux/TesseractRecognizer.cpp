@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <thread>
 #include <utility>
@@ -162,6 +163,62 @@ bool isUniform(const Gray& gray, int top, int bottom) {
   auto end = gray.pixels.begin() + static_cast<std::ptrdiff_t>(bottom) * gray.width;
   auto [low, high] = std::minmax_element(begin, end);
   return *high - *low <= 8;
+}
+
+// Horizontal ink transitions of a row: many where a row cuts through text, few in the gap between
+// two lines.
+int transitions(const Gray& gray, int row) {
+  const std::uint8_t* p = gray.pixels.data() + static_cast<std::size_t>(row) * gray.width;
+  int count = 0;
+  for (int x = 1; x < gray.width; ++x) count += std::abs(p[x] - p[x - 1]) > 40;
+  return count;
+}
+
+// The row within `reach` of `row` that cuts through the least text, nearest `row` on a tie, so that
+// a band's edge does not hand the recogniser halves of letters.
+int quietestRow(const Gray& gray, int row, int reach) {
+  int best = row, fewest = std::numeric_limits<int>::max();
+  for (int d = 0; d <= reach; ++d) {
+    for (int r : {row - d, row + d}) {
+      if (r <= 0 || r >= gray.height) continue;
+      int t = transitions(gray, r);
+      if (t < fewest) best = r, fewest = t;
+    }
+    if (fewest == 0) break;
+  }
+  return best;
+}
+
+// Whether a row holds no text: each of its ink transitions belongs to an upright line at least 13
+// rows long (a window border), longer than the stroke of a descender.
+bool isGap(const Gray& gray, int row) {
+  constexpr int reach = 6;
+  auto edgeAt = [&](int x, int y) {
+    const std::uint8_t* p = gray.pixels.data() + static_cast<std::size_t>(y) * gray.width;
+    return std::abs(p[x] - p[x - 1]) > 40;
+  };
+  for (int x = 1; x < gray.width; ++x) {
+    if (!edgeAt(x, row)) continue;
+    for (int y = std::max(0, row - reach); y <= std::min(gray.height - 1, row + reach); ++y)
+      if (!edgeAt(x, y)) return false;
+  }
+  return true;
+}
+
+// Where to start (step −1) or end (step +1) reading rows owned from `edge` on: at the first row
+// beyond the edge without text, so that no neighbouring line is read in vain; failing that,
+// `overlap` rows beyond it, moved to the quietest row near there.
+int readingEdge(const Gray& gray, int edge, int step, int overlap) {
+  for (int d = 0; d <= overlap; ++d) {
+    int r = edge + step * d;
+    if (r <= 0) return 0;
+    if (r >= gray.height) return gray.height;
+    if (isGap(gray, r)) return step > 0 ? std::min(gray.height, r + 1) : r;
+  }
+  int r = edge + step * overlap;
+  if (r <= 0) return 0;
+  if (r >= gray.height) return gray.height;
+  return quietestRow(gray, r, overlap / 2);
 }
 
 // The cores this process may run on, which is fewer than the machine's when it is pinned.
@@ -407,32 +464,76 @@ void TesseractRecognizer::recognizeBands(const Image& image, const TextRecogniti
     return;
   }
   Gray gray = toGray(image);
+  const int overlap = options_.bandOverlap;
+  auto rowsWithOverlap = [&](int top, int bottom) {
+    return Band{readingEdge(gray, top, -1, overlap), readingEdge(gray, bottom - 1, +1, overlap),
+                top, bottom};
+  };
   std::vector<Band> bands;
   for (const auto& w : wanted) {
     int top = std::clamp(w.top, 0, gray.height), bottom = std::clamp(w.bottom, top, gray.height);
-    bands.push_back(Band{std::max(0, top - options_.bandOverlap),
-                         std::min(gray.height, bottom + options_.bandOverlap), top, bottom});
+    bands.push_back(rowsWithOverlap(top, bottom));
   }
-  // A line read by two neighbouring bands (taller than the overlap) is handed on once: the later
-  // reading is dropped, the earlier one is already with the caller.
-  std::vector<Lines> delivered(bands.size());
+  // Fewer bands than recognisers: each is read in parts side by side, so that one changed band
+  // does not leave the other cores idle. A part is at least twice the overlap high.
+  struct Part {
+    std::size_t band;
+    Band rows;
+  };
+  std::vector<Part> parts;
+  const auto recognizers = static_cast<std::size_t>(recognizerCount());
+  const std::size_t split =
+      bands.empty() ? 1 : std::max<std::size_t>(1, (recognizers + bands.size() - 1) / bands.size());
+  std::vector<std::size_t> unread(bands.size());
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    const Band& b = bands[i];
+    int height = b.ownBottom - b.ownTop;
+    std::size_t count = std::clamp<std::size_t>(
+        static_cast<std::size_t>(height / std::max(1, 2 * overlap)), 1, split);
+    for (std::size_t j = 0; j < count; ++j) {
+      int top = b.ownTop + static_cast<int>(height * static_cast<std::int64_t>(j) /
+                                            static_cast<std::int64_t>(count));
+      int bottom = b.ownTop + static_cast<int>(height * static_cast<std::int64_t>(j + 1) /
+                                               static_cast<std::int64_t>(count));
+      parts.push_back(Part{i, rowsWithOverlap(top, bottom)});
+    }
+    unread[i] = count;
+  }
+
+  // A line read by two neighbours (taller than the overlap) is kept once: between parts of one
+  // band the better reading; against a band already handed on, that band's reading.
+  std::vector<Lines> read(bands.size());
+  std::vector<bool> handedOn(bands.size(), false);
   std::mutex delivery;
   const double scale = scaleFor(request);
-  runWorkers(engineKey(request), bands.size(), [&](Engine& engine, std::size_t i) {
-    auto lines = readBand(engine.api, gray, bands[i], scale);
+  runWorkers(engineKey(request), parts.size(), [&](Engine& engine, std::size_t p) {
+    auto lines = readBand(engine.api, gray, parts[p].rows, scale);
+    const std::size_t i = parts[p].band;
     std::lock_guard lock(delivery);
-    std::erase_if(lines, [&](const auto& line) {
+    Lines& mine = read[i];
+    for (auto& line : lines) {
+      auto twin = std::find_if(mine.begin(), mine.end(),
+                               [&](const auto& other) { return areTwins(*line, *other); });
+      if (twin == mine.end())
+        mine.push_back(std::move(line));
+      else if (readsBetter(*line, **twin))
+        *twin = std::move(line);
+    }
+    if (--unread[i] > 0) return;
+    std::erase_if(mine, [&](const auto& line) {
       for (std::size_t j = 0; j < bands.size(); ++j) {
         bool neighbour =
             bands[j].ownBottom == bands[i].ownTop || bands[j].ownTop == bands[i].ownBottom;
-        if (j == i || !neighbour) continue;
-        for (const auto& other : delivered[j])
+        if (!handedOn[j] || !neighbour) continue;
+        for (const auto& other : read[j])
           if (areTwins(*line, *other)) return true;
       }
       return false;
     });
-    delivered[i] = lines;
-    bandDone(i, Candidates(lines.begin(), lines.end()));
+    std::stable_sort(mine.begin(), mine.end(),
+                     [](const auto& a, const auto& b) { return a->top() < b->top(); });
+    handedOn[i] = true;
+    bandDone(i, Candidates(mine.begin(), mine.end()));
   });
 }
 

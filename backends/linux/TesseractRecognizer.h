@@ -24,8 +24,10 @@ struct TesseractOptions {
   // Recognisers run side by side on horizontal bands of the image; 0 means one per core, up to 8.
   int parallelRecognizers = 0;
   int bandsPerRecognizer = 1;
-  // Bands overlap by this many pixels of the original image, more than the tallest line to keep.
-  int bandOverlap = 32;
+  // Bands are read up to this many pixels of the original image beyond their own rows, at least
+  // half the height of the tallest line to keep whole; taller lines are read by both neighbours and
+  // kept once. 16 read more words exactly than 24 or 32 on bands an eighth of 1080 rows high.
+  int bandOverlap = 16;
   // Narrower bands read worse (97% of words exact at a quarter of 1080 rows, 96.8% at an eighth).
   int minimumBandHeight = 256;
   std::string dataPath;  // empty: the installed language data
@@ -44,7 +46,8 @@ class TesseractRecognizer final : public TextRecognizer {
 
   std::vector<std::shared_ptr<const TextCandidate>> recognize(
       const Image& image, const TextRecognitionRequest& request) override;
-  // Uniform bands are skipped; the others are read with `bandOverlap` rows more on either side.
+  // Uniform bands are skipped; the others are read on to the first row without text beyond them,
+  // at most `bandOverlap` rows; a band alone on several recognisers is read in parts side by side.
   void recognizeBands(const Image& image, const TextRecognitionRequest& request,
                       const std::vector<ImageBand>& bands, const BandDone& bandDone) override;
 

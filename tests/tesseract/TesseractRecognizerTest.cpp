@@ -154,12 +154,15 @@ TEST(TesseractRecognizer, LinesAcrossBandEdgesAreReadOnceAndCompletely) {
     EXPECT_EQ(score.repeated, 0) << recognizers;
     EXPECT_EQ(lines.size(), n) << recognizers;
   }
-  // The searcher's bands: eight of them, the middle first, each handed on as it is read.
-  auto lines = readInBands(recognizer(), scene.image(), 8);
-  auto score = scene.score(lines);
-  EXPECT_EQ(score.found, score.words);
-  EXPECT_EQ(score.repeated, 0);
-  EXPECT_EQ(lines.size(), n);
+  // The searcher's bands, the middle first, each handed on as it is read; one band alone is read
+  // in parts by the two recognisers.
+  for (int bands : {8, 1}) {
+    auto lines = readInBands(recognizer(), scene.image(), bands);
+    auto score = scene.score(lines);
+    EXPECT_EQ(score.found, score.words) << bands;
+    EXPECT_EQ(score.repeated, 0) << bands;
+    EXPECT_EQ(lines.size(), n) << bands;
+  }
 }
 
 TEST(TesseractRecognizer, ALineTallerThanTheBandOverlapIsReadOnceAndBoxedOnItsOwnRows) {
