@@ -210,17 +210,26 @@ Image withOneLineChanged() {
   return changed;
 }
 
-// A whole scan through the searcher with the find bar's place (the bottom middle) as the focus.
-void BM_Scan(benchmark::State& state, const std::string& name, int pageSegmentation) {
+// One display showing the scene, for a searcher on the real recogniser with its engines started.
+struct ScanSetup {
   fake::ManualRuntime runtime;
   PictureCapture capture;
-  capture.picture = scene().image();
   fake::FakeScreens screens;
-  screens.list = {ScreenDescription{1, Rect(), Rect(), 1}};
+  TesseractRecognizer recognizer;
+
+  explicit ScanSetup(TesseractOptions options = {}) : recognizer(options) {
+    capture.picture = scene().image();
+    screens.list = {ScreenDescription{1, Rect(), Rect(), 1}};
+    recognizer.recognize(capture.picture, request());
+  }
+};
+
+// A whole scan through the searcher with the find bar's place (the bottom middle) as the focus.
+void BM_Scan(benchmark::State& state, const std::string& name, int pageSegmentation) {
   TesseractOptions options;
   options.pageSegmentationMode = pageSegmentation;
-  TesseractRecognizer recognizer(options);
-  recognizer.recognize(capture.picture, request());  // starts and keeps the engines
+  ScanSetup setup(options);
+  auto& [runtime, capture, screens, recognizer] = setup;
   ScanTimes last;
   double first = 0;
   for (auto _ : state) {
@@ -242,13 +251,8 @@ void BM_Scan(benchmark::State& state, const std::string& name, int pageSegmentat
 
 // One word changed since the last scan: only its band is read again.
 void BM_ScanOneLineChanged(benchmark::State& state) {
-  fake::ManualRuntime runtime;
-  PictureCapture capture;
-  capture.picture = scene().image();
-  fake::FakeScreens screens;
-  screens.list = {ScreenDescription{1, Rect(), Rect(), 1}};
-  TesseractOptions options;
-  TesseractRecognizer recognizer(options);
+  ScanSetup setup;
+  auto& [runtime, capture, screens, recognizer] = setup;
   OCRSearcherCache cache;
   OCRSearcher searcher(runtime, capture, screens, recognizer, 1, cache);
   timedScan(searcher, runtime);

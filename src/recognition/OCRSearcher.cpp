@@ -79,13 +79,6 @@ double OCRSearcher::backingScale(DisplayID display) {
   return 2;
 }
 
-OCRSearcher::Candidates OCRSearcher::recognizeText(const Image& image) {
-  Candidates candidates;
-  for (auto& candidate : recognizer_.recognize(image, recognitionRequest()))
-    if (candidate) candidates.push_back(std::move(candidate));
-  return candidates;
-}
-
 void OCRSearcher::captureFingerprint(
     const ContentFilter& filter, const ShareableDisplay& display,
     std::function<void(std::optional<std::vector<std::uint8_t>>)> completion) {

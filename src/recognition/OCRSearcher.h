@@ -43,8 +43,6 @@ class OCRSearcher final : public ScreenReader {
 
   // The backing scale factor of the screen with that number; 2 when no screen has it.
   double backingScale(DisplayID display);
-  // Blocks the calling background thread for the whole recognition.
-  Candidates recognizeText(const Image& image);
   // The display's gray fingerprint, or nothing when it cannot be captured.
   void captureFingerprint(const ContentFilter& filter, const ShareableDisplay& display,
                           std::function<void(std::optional<std::vector<std::uint8_t>>)> completion);
