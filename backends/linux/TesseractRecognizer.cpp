@@ -401,6 +401,76 @@ Lines readBand(tesseract::TessBaseAPI& api, const Gray& gray, const Band& band, 
 
 }  // namespace
 
+namespace {
+
+// One Tesseract call: the rows it reads and the bands whose own rows it covers.
+struct Job {
+  Band rows;
+  std::vector<std::size_t> bands;
+};
+
+// Every call has a fixed cost, so the bands to read are merged into few calls: neighbouring bands
+// into one run, the runs cut into about one call per recogniser. When more bands than recognisers
+// are to be read, the first one given (where the user looks) is read alone first, cut for all
+// recognisers, so that its lines come early. Uniform bands are left out.
+std::vector<Job> planJobs(const Gray& gray, const std::vector<Band>& bands, std::size_t recognizers,
+                          int overlap) {
+  std::vector<std::size_t> toRead;
+  for (std::size_t i = 0; i < bands.size(); ++i)
+    if (!isUniform(gray, bands[i].ownTop, bands[i].ownBottom)) toRead.push_back(i);
+  std::vector<Job> jobs;
+  // Rows [top, bottom) in `count` calls of equal height, each at least twice the overlap high.
+  auto cut = [&](int top, int bottom, std::size_t count, const std::vector<std::size_t>& members) {
+    const int height = bottom - top;
+    count = std::clamp<std::size_t>(
+        count, 1, static_cast<std::size_t>(std::max(1, height / std::max(1, 2 * overlap))));
+    for (std::size_t j = 0; j < count; ++j) {
+      int t = top + static_cast<int>(height * static_cast<std::int64_t>(j) /
+                                     static_cast<std::int64_t>(count));
+      int b = top + static_cast<int>(height * static_cast<std::int64_t>(j + 1) /
+                                     static_cast<std::int64_t>(count));
+      Job job{Band{readingEdge(gray, t, -1, overlap), readingEdge(gray, b - 1, +1, overlap), t, b},
+              {}};
+      for (std::size_t m : members)
+        if (bands[m].ownTop < b && bands[m].ownBottom > t) job.bands.push_back(m);
+      jobs.push_back(std::move(job));
+    }
+  };
+  if (toRead.empty()) return jobs;
+  std::size_t first = 0;
+  if (toRead.size() > recognizers) {
+    const Band& b = bands[toRead.front()];
+    cut(b.ownTop, b.ownBottom, recognizers, {toRead.front()});
+    toRead.erase(toRead.begin());
+    first = jobs.size();
+  }
+  std::sort(toRead.begin(), toRead.end(),
+            [&](std::size_t a, std::size_t b) { return bands[a].ownTop < bands[b].ownTop; });
+  std::int64_t total = 0;
+  for (std::size_t i : toRead) total += bands[i].ownBottom - bands[i].ownTop;
+  for (std::size_t begin = 0, end = 0; begin < toRead.size(); begin = end) {
+    end = begin + 1;
+    while (end < toRead.size() && bands[toRead[end]].ownTop == bands[toRead[end - 1]].ownBottom)
+      ++end;
+    std::vector<std::size_t> run(toRead.begin() + static_cast<std::ptrdiff_t>(begin),
+                                 toRead.begin() + static_cast<std::ptrdiff_t>(end));
+    const int top = bands[run.front()].ownTop, bottom = bands[run.back()].ownBottom;
+    auto share = static_cast<std::size_t>(std::max<std::int64_t>(
+        1, std::llround(static_cast<double>(bottom - top) * static_cast<double>(recognizers) /
+                        static_cast<double>(total))));
+    cut(top, bottom, share, run);
+  }
+  // Calls holding bands given earlier are taken up first.
+  std::stable_sort(jobs.begin() + static_cast<std::ptrdiff_t>(first), jobs.end(),
+                   [](const Job& a, const Job& b) {
+                     return *std::min_element(a.bands.begin(), a.bands.end()) <
+                            *std::min_element(b.bands.begin(), b.bands.end());
+                   });
+  return jobs;
+}
+
+}  // namespace
+
 void TesseractRecognizer::runWorkers(const std::string& key, std::size_t count,
                                      const std::function<void(Engine&, std::size_t)>& read) {
   std::size_t workers = std::min(count, static_cast<std::size_t>(recognizerCount()));
@@ -465,53 +535,64 @@ void TesseractRecognizer::recognizeBands(const Image& image, const TextRecogniti
   }
   Gray gray = toGray(image);
   const int overlap = options_.bandOverlap;
-  auto rowsWithOverlap = [&](int top, int bottom) {
-    return Band{readingEdge(gray, top, -1, overlap), readingEdge(gray, bottom - 1, +1, overlap),
-                top, bottom};
-  };
   std::vector<Band> bands;
   for (const auto& w : wanted) {
     int top = std::clamp(w.top, 0, gray.height), bottom = std::clamp(w.bottom, top, gray.height);
-    bands.push_back(rowsWithOverlap(top, bottom));
+    bands.push_back(Band{top, bottom, top, bottom});
   }
-  // Fewer bands than recognisers: each is read in parts side by side, so that one changed band
-  // does not leave the other cores idle. A part is at least twice the overlap high.
-  struct Part {
-    std::size_t band;
-    Band rows;
-  };
-  std::vector<Part> parts;
   const auto recognizers = static_cast<std::size_t>(recognizerCount());
-  const std::size_t split =
-      bands.empty() ? 1 : std::max<std::size_t>(1, (recognizers + bands.size() - 1) / bands.size());
-  std::vector<std::size_t> unread(bands.size());
-  for (std::size_t i = 0; i < bands.size(); ++i) {
-    const Band& b = bands[i];
-    int height = b.ownBottom - b.ownTop;
-    std::size_t count = std::clamp<std::size_t>(
-        static_cast<std::size_t>(height / std::max(1, 2 * overlap)), 1, split);
-    for (std::size_t j = 0; j < count; ++j) {
-      int top = b.ownTop + static_cast<int>(height * static_cast<std::int64_t>(j) /
-                                            static_cast<std::int64_t>(count));
-      int bottom = b.ownTop + static_cast<int>(height * static_cast<std::int64_t>(j + 1) /
-                                               static_cast<std::int64_t>(count));
-      parts.push_back(Part{i, rowsWithOverlap(top, bottom)});
-    }
-    unread[i] = count;
-  }
+  auto jobs = planJobs(gray, bands, recognizers, overlap);
+  std::vector<std::size_t> unread(bands.size(), 0);
+  for (const auto& job : jobs)
+    for (std::size_t i : job.bands) ++unread[i];
 
-  // A line read by two neighbours (taller than the overlap) is kept once: between parts of one
+  // A line read by two neighbours (taller than the overlap) is kept once: between calls reading one
   // band the better reading; against a band already handed on, that band's reading.
   std::vector<Lines> read(bands.size());
   std::vector<bool> handedOn(bands.size(), false);
   std::mutex delivery;
-  const double scale = scaleFor(request);
-  runWorkers(engineKey(request), parts.size(), [&](Engine& engine, std::size_t p) {
-    auto lines = readBand(engine.api, gray, parts[p].rows, scale);
-    const std::size_t i = parts[p].band;
+  // Twins are looked for among bands of other calls only: all bands a call finishes drop theirs
+  // before any of them counts as handed on.
+  auto handOn = [&](const std::vector<std::size_t>& done) {
+    for (std::size_t i : done)
+      std::erase_if(read[i], [&](const auto& line) {
+        for (std::size_t j = 0; j < bands.size(); ++j) {
+          bool neighbour =
+              bands[j].ownBottom == bands[i].ownTop || bands[j].ownTop == bands[i].ownBottom;
+          if (!handedOn[j] || !neighbour) continue;
+          for (const auto& other : read[j])
+            if (areTwins(*line, *other)) return true;
+        }
+        return false;
+      });
+    for (std::size_t i : done) {
+      std::stable_sort(read[i].begin(), read[i].end(),
+                       [](const auto& a, const auto& b) { return a->top() < b->top(); });
+      handedOn[i] = true;
+      bandDone(i, Candidates(read[i].begin(), read[i].end()));
+    }
+  };
+  {
+    // Uniform bands are done before any reading.
     std::lock_guard lock(delivery);
-    Lines& mine = read[i];
+    std::vector<std::size_t> blank;
+    for (std::size_t i = 0; i < bands.size(); ++i)
+      if (unread[i] == 0) blank.push_back(i);
+    handOn(blank);
+  }
+  const double scale = scaleFor(request);
+  runWorkers(engineKey(request), jobs.size(), [&](Engine& engine, std::size_t n) {
+    const Job& job = jobs[n];
+    auto lines = readBand(engine.api, gray, job.rows, scale);
+    std::lock_guard lock(delivery);
     for (auto& line : lines) {
+      // The call's lines go to the bands holding their middles.
+      double middle = (line->top() + line->bottom()) / 2;
+      auto owner = std::find_if(job.bands.begin(), job.bands.end(), [&](std::size_t i) {
+        return middle >= bands[i].ownTop && middle < bands[i].ownBottom;
+      });
+      if (owner == job.bands.end()) continue;
+      Lines& mine = read[*owner];
       auto twin = std::find_if(mine.begin(), mine.end(),
                                [&](const auto& other) { return areTwins(*line, *other); });
       if (twin == mine.end())
@@ -519,21 +600,10 @@ void TesseractRecognizer::recognizeBands(const Image& image, const TextRecogniti
       else if (readsBetter(*line, **twin))
         *twin = std::move(line);
     }
-    if (--unread[i] > 0) return;
-    std::erase_if(mine, [&](const auto& line) {
-      for (std::size_t j = 0; j < bands.size(); ++j) {
-        bool neighbour =
-            bands[j].ownBottom == bands[i].ownTop || bands[j].ownTop == bands[i].ownBottom;
-        if (!handedOn[j] || !neighbour) continue;
-        for (const auto& other : read[j])
-          if (areTwins(*line, *other)) return true;
-      }
-      return false;
-    });
-    std::stable_sort(mine.begin(), mine.end(),
-                     [](const auto& a, const auto& b) { return a->top() < b->top(); });
-    handedOn[i] = true;
-    bandDone(i, Candidates(mine.begin(), mine.end()));
+    std::vector<std::size_t> done;
+    for (std::size_t i : job.bands)
+      if (--unread[i] == 0) done.push_back(i);
+    handOn(done);
   });
 }
 
