@@ -84,12 +84,32 @@ bool fingerprintsDiffer(const std::vector<std::uint8_t>& stored,
   return false;
 }
 
-std::pair<int, int> fingerprintRowsOfBand(int fingerprintRows, int band, int count) {
+std::pair<int, int> fingerprintOwnRowsOfBand(int fingerprintRows, int band, int count) {
   if (count <= 0) return {0, fingerprintRows};
   auto first = static_cast<int>(static_cast<std::int64_t>(fingerprintRows) * band / count);
   auto last = static_cast<int>(
       (static_cast<std::int64_t>(fingerprintRows) * (band + 1) + count - 1) / count);
+  return {first, last};
+}
+
+std::pair<int, int> fingerprintRowsOfBand(int fingerprintRows, int band, int count) {
+  auto [first, last] = fingerprintOwnRowsOfBand(fingerprintRows, band, count);
   return {std::max(0, first - 1), std::min(fingerprintRows, last + 1)};
+}
+
+bool ownRowsDiffer(const std::vector<std::uint8_t>& stored, const std::vector<std::uint8_t>& fresh,
+                   int fingerprintRows, int band, int count) {
+  if (stored.size() != fresh.size()) return true;
+  auto [first, last] = fingerprintRowsOfBand(fingerprintRows, band, count);
+  auto [ownFirst, ownLast] = fingerprintOwnRowsOfBand(fingerprintRows, band, count);
+  auto begin = static_cast<std::size_t>(ownFirst - first) * fingerprintWidth;
+  auto end = static_cast<std::size_t>(ownLast - first) * fingerprintWidth;
+  if (end > stored.size() || begin >= end) return fingerprintsDiffer(stored, fresh);
+  auto part = [&](const std::vector<std::uint8_t>& f) {
+    return std::vector<std::uint8_t>(f.begin() + static_cast<std::ptrdiff_t>(begin),
+                                     f.begin() + static_cast<std::ptrdiff_t>(end));
+  };
+  return fingerprintsDiffer(part(stored), part(fresh));
 }
 
 std::vector<std::uint8_t> bandFingerprint(const std::vector<std::uint8_t>& fingerprint, int band,

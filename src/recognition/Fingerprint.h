@@ -35,6 +35,12 @@ bool fingerprintsDiffer(const std::vector<std::uint8_t>& stored,
 // of `count` equal bands, with one row more on either side so that ink on a band's edge counts
 // for both.
 std::pair<int, int> fingerprintRowsOfBand(int fingerprintRows, int band, int count);
+// The same without the margin row either side: the rows that show any of the band's own.
+std::pair<int, int> fingerprintOwnRowsOfBand(int fingerprintRows, int band, int count);
+// Whether two fingerprints of band `band` (as `bandFingerprint` cuts them from a fingerprint of
+// `fingerprintRows` rows) differ in the band's own rows, leaving the margin out.
+bool ownRowsDiffer(const std::vector<std::uint8_t>& stored, const std::vector<std::uint8_t>& fresh,
+                   int fingerprintRows, int band, int count);
 std::vector<std::uint8_t> bandFingerprint(const std::vector<std::uint8_t>& fingerprint, int band,
                                           int count);
 

@@ -16,6 +16,21 @@ OCRLine recognisedLine(std::shared_ptr<const TextCandidate> candidate, const Rec
   return OCRLine{std::move(candidate), displayFrame, std::move(folded)};
 }
 
+// Whether a line of the band reaches beyond its own rows (fractions of the height from the top), or
+// cannot tell.
+bool reachesBeyondBand(const std::vector<OCRLine>& lines, std::size_t band, std::size_t count) {
+  const double top = static_cast<double>(band) / static_cast<double>(count);
+  const double bottom = static_cast<double>(band + 1) / static_cast<double>(count);
+  for (const auto& line : lines) {
+    if (!line.candidate) continue;
+    auto box = line.candidate->boundingBox(TextRange{0, line.candidate->string().size()});
+    if (!box || box->isNull()) return true;
+    Rect b = box->standardized();
+    if (1 - b.maxY() < top || 1 - b.minY() > bottom) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 struct OCRSearcher::DisplayScan {
@@ -171,8 +186,16 @@ void OCRSearcher::planDisplay(Scan& scan, DisplayScan& target,
       target.fingerprints[band] =
           bandFingerprint(*fingerprint, static_cast<int>(band), static_cast<int>(count));
     const OCRSearcherCache::Band* stored = entry ? &entry->bands[band] : nullptr;
-    if (!stored || stored->fingerprint.empty() ||
-        fingerprintsDiffer(stored->fingerprint, target.fingerprints[band])) {
+    bool changed = !stored || stored->fingerprint.empty() ||
+                   fingerprintsDiffer(stored->fingerprint, target.fingerprints[band]);
+    // Ink that changed only in the margin row is a neighbour's line, unless one of this band's
+    // lines reaches there: then only the neighbour is read again.
+    if (changed && stored && !stored->fingerprint.empty() &&
+        !reachesBeyondBand(stored->lines, band, count))
+      changed = ownRowsDiffer(stored->fingerprint, target.fingerprints[band],
+                              static_cast<int>(fingerprint->size() / fingerprintWidth),
+                              static_cast<int>(band), static_cast<int>(count));
+    if (changed) {
       target.changed.push_back(band);
       continue;
     }

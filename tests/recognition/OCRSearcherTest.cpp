@@ -308,6 +308,29 @@ TEST_F(OCRSearcherScan, OnlyAChangedBandIsReadAgainAndTheOthersKeepTheirLines) {
   EXPECT_TRUE(capture.fullCaptures().empty());
 }
 
+TEST_F(OCRSearcherScan, InkChangedOnABandEdgeRereadsTheBandsWhoseLinesReachThere) {
+  // Points 133⅓ and 266⅔ part the three bands; points 134 and 135 are the upper band's margin row.
+  struct Case {
+    double lineBottom;  // of band 0's line, a fraction of the height from the top
+    std::size_t reads;  // bands read again
+  } cases[] = {{0.30, 1}, {0.34, 2}};
+  for (const auto& c : cases) {
+    recognizer.bandCalls.clear();
+    cache.store(1, {});
+    recognizer.respond = [&](const Image& image) {
+      auto lines = linePerBand(image);
+      lines[0] = std::make_shared<FakeTextCandidate>("band 0", Rect(0, 1 - c.lineBottom, 1, 0.1));
+      return lines;
+    };
+    showOneDisplay(100);
+    scan();
+    capture.pictures[1] = withRows(capture.pictures[1], 134, 136, 40);
+    scan();
+    ASSERT_EQ(recognizer.bandCalls.size(), 2u) << c.lineBottom;
+    EXPECT_EQ(recognizer.bandCalls[1].size(), c.reads) << c.lineBottom;
+  }
+}
+
 TEST_F(OCRSearcherScan, BandsNearestTheFocusAreReadAndHandedOnFirst) {
   recognizer.respond = linePerBand;
   capture.content = ShareableContent{{}, {main, side}};
