@@ -97,19 +97,33 @@ std::pair<int, int> fingerprintRowsOfBand(int fingerprintRows, int band, int cou
   return {std::max(0, first - 1), std::min(fingerprintRows, last + 1)};
 }
 
-bool ownRowsDiffer(const std::vector<std::uint8_t>& stored, const std::vector<std::uint8_t>& fresh,
-                   int fingerprintRows, int band, int count) {
+bool bandChanged(const std::vector<std::uint8_t>& stored, const std::vector<std::uint8_t>& fresh,
+                 int fingerprintRows, int band, int count, const std::vector<CellBox>& mine,
+                 const std::vector<CellBox>& others) {
   if (stored.size() != fresh.size()) return true;
   auto [first, last] = fingerprintRowsOfBand(fingerprintRows, band, count);
   auto [ownFirst, ownLast] = fingerprintOwnRowsOfBand(fingerprintRows, band, count);
-  auto begin = static_cast<std::size_t>(ownFirst - first) * fingerprintWidth;
-  auto end = static_cast<std::size_t>(ownLast - first) * fingerprintWidth;
-  if (end > stored.size() || begin >= end) return fingerprintsDiffer(stored, fresh);
-  auto part = [&](const std::vector<std::uint8_t>& f) {
-    return std::vector<std::uint8_t>(f.begin() + static_cast<std::ptrdiff_t>(begin),
-                                     f.begin() + static_cast<std::ptrdiff_t>(end));
+  if (stored.size() != static_cast<std::size_t>(last - first) * fingerprintWidth)
+    return fingerprintsDiffer(stored, fresh);
+  auto under = [](const std::vector<CellBox>& boxes, int row, int column) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const CellBox& b) {
+      return row >= b.top && row < b.bottom && column >= b.left && column < b.right;
+    });
   };
-  return fingerprintsDiffer(part(stored), part(fresh));
+  int changed = 0;
+  for (int row = first; row < last; ++row) {
+    bool own = row >= ownFirst && row < ownLast;
+    for (int column = 0; column < fingerprintWidth; ++column) {
+      auto i = static_cast<std::size_t>(row - first) * fingerprintWidth +
+               static_cast<std::size_t>(column);
+      int difference = std::abs(static_cast<int>(stored[i]) - static_cast<int>(fresh[i]));
+      if (difference == 0) continue;
+      if (!under(mine, row, column) && (!own || under(others, row, column))) continue;
+      changed += difference;
+      if (changed >= fingerprintChangeThreshold) return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::uint8_t> bandFingerprint(const std::vector<std::uint8_t>& fingerprint, int band,

@@ -37,10 +37,19 @@ bool fingerprintsDiffer(const std::vector<std::uint8_t>& stored,
 std::pair<int, int> fingerprintRowsOfBand(int fingerprintRows, int band, int count);
 // The same without the margin row either side: the rows that show any of the band's own.
 std::pair<int, int> fingerprintOwnRowsOfBand(int fingerprintRows, int band, int count);
-// Whether two fingerprints of band `band` (as `bandFingerprint` cuts them from a fingerprint of
-// `fingerprintRows` rows) differ in the band's own rows, leaving the margin out.
-bool ownRowsDiffer(const std::vector<std::uint8_t>& stored, const std::vector<std::uint8_t>& fresh,
-                   int fingerprintRows, int band, int count);
+// A line's box in cells of a whole fingerprint: columns [left, right), rows [top, bottom).
+struct CellBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Whether band `band` must be read again, from its stored and fresh fingerprints (as
+// `bandFingerprint` cuts them from a fingerprint of `fingerprintRows` rows) and the boxes of the
+// lines last read: differences count under one of its own lines (`mine`), and elsewhere in its own
+// rows unless under a neighbouring band's line that this neighbour sees (`others`), so that a
+// changed line across a band edge re-reads the band it belongs to only.
+bool bandChanged(const std::vector<std::uint8_t>& stored, const std::vector<std::uint8_t>& fresh,
+                 int fingerprintRows, int band, int count, const std::vector<CellBox>& mine,
+                 const std::vector<CellBox>& others);
 std::vector<std::uint8_t> bandFingerprint(const std::vector<std::uint8_t>& fingerprint, int band,
                                           int count);
 

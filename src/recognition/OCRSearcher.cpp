@@ -16,19 +16,47 @@ OCRLine recognisedLine(std::shared_ptr<const TextCandidate> candidate, const Rec
   return OCRLine{std::move(candidate), displayFrame, std::move(folded)};
 }
 
-// Whether a line of the band reaches beyond its own rows (fractions of the height from the top), or
-// cannot tell.
-bool reachesBeyondBand(const std::vector<OCRLine>& lines, std::size_t band, std::size_t count) {
-  const double top = static_cast<double>(band) / static_cast<double>(count);
-  const double bottom = static_cast<double>(band + 1) / static_cast<double>(count);
+// The cells of a fingerprint `rows` high under the lines, within rows [top, bottom); nothing
+// when a line has no box.
+std::optional<std::vector<CellBox>> cellsOf(const std::vector<OCRLine>& lines, int rows, int top,
+                                            int bottom) {
+  std::vector<CellBox> cells;
   for (const auto& line : lines) {
     if (!line.candidate) continue;
     auto box = line.candidate->boundingBox(TextRange{0, line.candidate->string().size()});
-    if (!box || box->isNull()) return true;
+    if (!box || box->isNull()) return std::nullopt;
     Rect b = box->standardized();
-    if (1 - b.maxY() < top || 1 - b.minY() > bottom) return true;
+    // Widened by a few letters, so that text typed at either end still counts as the line's.
+    constexpr int typed = 8;
+    CellBox c{static_cast<int>(std::floor(b.minX() * fingerprintWidth)) - typed,
+              static_cast<int>(std::floor((1 - b.maxY()) * rows)),
+              static_cast<int>(std::ceil(b.maxX() * fingerprintWidth)) + typed,
+              static_cast<int>(std::ceil((1 - b.minY()) * rows))};
+    c.top = std::max(c.top, top);
+    c.bottom = std::min(c.bottom, bottom);
+    if (c.top < c.bottom && c.left < c.right) cells.push_back(c);
   }
-  return false;
+  return cells;
+}
+
+// Whether the band changed beyond its neighbours' lines; without the boxes of its own lines,
+// whether it changed at all.
+bool bandChanged(const OCRSearcherCache::Cached& entry, std::size_t band, std::size_t count,
+                 int rows, const std::vector<std::uint8_t>& stored,
+                 const std::vector<std::uint8_t>& fresh) {
+  auto [first, last] = fingerprintRowsOfBand(rows, static_cast<int>(band), static_cast<int>(count));
+  auto mine = cellsOf(entry.bands[band].lines, rows, first, last);
+  if (!mine) return true;
+  std::vector<CellBox> others;
+  for (std::size_t j : {band - 1, band + 1}) {
+    if (j >= count) continue;  // also band − 1 of band 0
+    auto [top, bottom] = fingerprintRowsOfBand(rows, static_cast<int>(j), static_cast<int>(count));
+    // Only where that band's own fingerprint sees the change.
+    if (auto cells = cellsOf(entry.bands[j].lines, rows, top, bottom))
+      others.insert(others.end(), cells->begin(), cells->end());
+  }
+  return tarvolen::bandChanged(stored, fresh, rows, static_cast<int>(band), static_cast<int>(count),
+                               *mine, others);
 }
 
 }  // namespace
@@ -188,13 +216,10 @@ void OCRSearcher::planDisplay(Scan& scan, DisplayScan& target,
     const OCRSearcherCache::Band* stored = entry ? &entry->bands[band] : nullptr;
     bool changed = !stored || stored->fingerprint.empty() ||
                    fingerprintsDiffer(stored->fingerprint, target.fingerprints[band]);
-    // Ink that changed only in the margin row is a neighbour's line, unless one of this band's
-    // lines reaches there: then only the neighbour is read again.
-    if (changed && stored && !stored->fingerprint.empty() &&
-        !reachesBeyondBand(stored->lines, band, count))
-      changed = ownRowsDiffer(stored->fingerprint, target.fingerprints[band],
-                              static_cast<int>(fingerprint->size() / fingerprintWidth),
-                              static_cast<int>(band), static_cast<int>(count));
+    if (changed && stored && !stored->fingerprint.empty())
+      changed =
+          bandChanged(*entry, band, count, static_cast<int>(fingerprint->size() / fingerprintWidth),
+                      stored->fingerprint, target.fingerprints[band]);
     if (changed) {
       target.changed.push_back(band);
       continue;

@@ -308,26 +308,40 @@ TEST_F(OCRSearcherScan, OnlyAChangedBandIsReadAgainAndTheOthersKeepTheirLines) {
   EXPECT_TRUE(capture.fullCaptures().empty());
 }
 
-TEST_F(OCRSearcherScan, InkChangedOnABandEdgeRereadsTheBandsWhoseLinesReachThere) {
-  // Points 133⅓ and 266⅔ part the three bands; points 134 and 135 are the upper band's margin row.
+TEST_F(OCRSearcherScan, InkChangedOnABandEdgeRereadsTheBandItsLineBelongsTo) {
+  // Points 133⅓ and 266⅔ part the three bands; points 134 and 135 are band 0's margin row and
+  // band 1's own. Band 0's line ends at `lineBottom` (a fraction of the height) and at `lineRight`;
+  // ink changes there between columns `left` and `right` (points).
   struct Case {
-    double lineBottom;  // of band 0's line, a fraction of the height from the top
-    std::size_t reads;  // bands read again
-  } cases[] = {{0.30, 1}, {0.34, 2}};
+    double lineBottom, lineRight;
+    int left, right;
+    ImageBand reread;  // of 800 pixel rows
+  } cases[] = {
+      {0.30, 1.0, 0, 640, {266, 533}},    // band 0's line ends above: new ink of band 1
+      {0.34, 1.0, 0, 640, {0, 266}},      // in band 0's line, which band 1 leaves to it
+      {0.34, 0.5, 324, 334, {0, 266}},    // typed just after the end of band 0's line
+      {0.34, 0.5, 600, 620, {266, 533}},  // far beside it: band 1's
+  };
   for (const auto& c : cases) {
     recognizer.bandCalls.clear();
     cache.store(1, {});
     recognizer.respond = [&](const Image& image) {
       auto lines = linePerBand(image);
-      lines[0] = std::make_shared<FakeTextCandidate>("band 0", Rect(0, 1 - c.lineBottom, 1, 0.1));
+      lines[0] = std::make_shared<FakeTextCandidate>("band 0",
+                                                     Rect(0, 1 - c.lineBottom, c.lineRight, 0.1));
       return lines;
     };
     showOneDisplay(100);
     scan();
-    capture.pictures[1] = withRows(capture.pictures[1], 134, 136, 40);
+    Image& picture = capture.pictures[1];
+    for (int y = 134; y < 136; ++y)
+      std::fill_n(
+          picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * picture.bytesPerRow) + c.left,
+          c.right - c.left, 40);
     scan();
-    ASSERT_EQ(recognizer.bandCalls.size(), 2u) << c.lineBottom;
-    EXPECT_EQ(recognizer.bandCalls[1].size(), c.reads) << c.lineBottom;
+    ASSERT_EQ(recognizer.bandCalls.size(), 2u) << c.lineBottom << " " << c.left;
+    EXPECT_EQ(recognizer.bandCalls[1], std::vector<ImageBand>{c.reread})
+        << c.lineBottom << " " << c.left;
   }
 }
 
