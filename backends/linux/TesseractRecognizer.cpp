@@ -213,7 +213,15 @@ int readingEdge(const Gray& gray, int edge, int step, int overlap) {
     int r = edge + step * d;
     if (r <= 0) return 0;
     if (r >= gray.height) return gray.height;
-    if (isGap(gray, r)) return step > 0 ? std::min(gray.height, r + 1) : r;
+    if (isGap(gray, r)) {
+      // A few blank rows more: ink right at the image's edge reads worse.
+      for (int more = 0; more < 6; ++more) {
+        int next = r + step;
+        if (next <= 0 || next >= gray.height || !isGap(gray, next)) break;
+        r = next;
+      }
+      return step > 0 ? std::min(gray.height, r + 1) : r;
+    }
   }
   int r = edge + step * overlap;
   if (r <= 0) return 0;
@@ -424,11 +432,18 @@ std::vector<Job> planJobs(const Gray& gray, const std::vector<Band>& bands, std:
     const int height = bottom - top;
     count = std::clamp<std::size_t>(
         count, 1, static_cast<std::size_t>(std::max(1, height / std::max(1, 2 * overlap))));
+    // Cuts inside the rows are free: each moves to the row crossing the least text near its place,
+    // so that fewer lines are read in halves.
+    std::vector<int> cuts{top};
+    const int reach = height / static_cast<int>(count) / 4;
+    for (std::size_t j = 1; j < count; ++j) {
+      int even = top + static_cast<int>(height * static_cast<std::int64_t>(j) /
+                                        static_cast<std::int64_t>(count));
+      cuts.push_back(std::clamp(quietestRow(gray, even, reach), cuts.back() + 1, bottom - 1));
+    }
+    cuts.push_back(bottom);
     for (std::size_t j = 0; j < count; ++j) {
-      int t = top + static_cast<int>(height * static_cast<std::int64_t>(j) /
-                                     static_cast<std::int64_t>(count));
-      int b = top + static_cast<int>(height * static_cast<std::int64_t>(j + 1) /
-                                     static_cast<std::int64_t>(count));
+      int t = cuts[j], b = cuts[j + 1];
       Job job{Band{readingEdge(gray, t, -1, overlap), readingEdge(gray, b - 1, +1, overlap), t, b},
               {}};
       for (std::size_t m : members)
