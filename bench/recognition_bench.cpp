@@ -269,7 +269,10 @@ void BM_ScanOneLineChanged(benchmark::State& state) {
   for (std::size_t i = 0; i < after.bands.size(); ++i)
     read += after.bands[i].fingerprint != before.bands[i].fingerprint;
   state.counters["bands_read"] = read;
-  figures["bands: one line changed"].seconds = last.whole;
+  // Scored against the unchanged screen: the changed word is one miss.
+  auto score = scene().score(last.lines);
+  figures["bands: one line changed"] = {last.whole, score.recall(), score.exactRate(),
+                                        score.turkishExactRate()};
 }
 
 // The command-line program with its defaults (automatic page segmentation, its own threads) on the
