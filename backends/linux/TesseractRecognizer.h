@@ -46,8 +46,10 @@ class TesseractRecognizer final : public TextRecognizer {
 
   std::vector<std::shared_ptr<const TextCandidate>> recognize(
       const Image& image, const TextRecognitionRequest& request) override;
-  // Uniform bands are skipped; the others are read on to the first row without text beyond them,
-  // at most `bandOverlap` rows; a band alone on several recognisers is read in parts side by side.
+  // Uniform bands are skipped. Neighbouring bands are read in one run, cut into about one call per
+  // recogniser, since every call has a fixed cost; with more bands than recognisers the first band
+  // is read alone first, cut for all of them. Calls are read on to the first row without text
+  // beyond them, at most `bandOverlap` rows.
   void recognizeBands(const Image& image, const TextRecognitionRequest& request,
                       const std::vector<ImageBand>& bands, const BandDone& bandDone) override;
 
