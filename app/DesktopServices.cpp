@@ -1,5 +1,7 @@
 #include "app/DesktopServices.h"
 
+#include <cstdlib>
+
 #include "backends/linux/LinuxSettingsSources.h"
 
 namespace tarvolen::app {
@@ -33,6 +35,15 @@ DesktopServices::DesktopServices(std::shared_ptr<X11Connection> x, Runtime& runt
       recognizer_ = std::make_unique<TesseractRecognizer>();
       searcher_ = std::make_unique<OCRSearcher>(runtime, capture_, screens_, *recognizer_,
                                                 workspace_.ownProcessIdentifier());
+      // Recognition starts where the user looks: the pointer, in root (global) coordinates.
+      searcher_->setFocusSource([x = x_]() -> std::optional<Point> {
+        auto* reply =
+            xcb_query_pointer_reply(x->get(), xcb_query_pointer(x->get(), x->root()), nullptr);
+        if (!reply) return std::nullopt;
+        Point at{static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)};
+        free(reply);
+        return at;
+      });
     } else {
       recognitionProblem_ = "this display cannot be captured (it needs 24 or 32 bits per pixel)";
     }

@@ -1,16 +1,20 @@
 // Screen text recognition of one 1920 × 1080 display of dense interface text (menus, lists,
 // paragraphs, buttons, a dark window; 11–16 px, Turkish capitals among it), drawn with Qt so that
-// every word's text and position is known.
+// every word's text and position is known. Run it pinned to two cores (taskset -c 0,1): that is
+// the machine recognition is designed for.
 //
-// Baseline, measured in the same run: one plain recognition of the whole picture at its own size
-// with Tesseract's default page segmentation. Against it: the tuned recogniser (twice the size,
-// sparse text, overlapping bands) with 1, 2 and one recogniser per core, and the cost of a display
-// that has not changed (fingerprint and comparison only, no recognition). Prints seconds per
-// display, word recall, exact words and the ratio baseline / ours.
+// Baselines, measured in the same run: one plain recognition of the whole picture at its own size
+// with Tesseract's default page segmentation, and the tesseract command with its defaults on the
+// same picture. Against them: the whole image at once with 1, 2 and one recogniser per core, the
+// searcher's scan by bands (the first lines handed on, the whole display; three page
+// segmentations), a scan after one word changed, and the cost of a display that has not changed.
+// Prints seconds, word recall, exact words and Turkish words, and the ratios baseline / ours.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,10 +28,12 @@
 #include "recognition/OCRSearcher.h"
 
 #ifdef TARVOLEN_BENCH_TESSERACT
+#include <QImage>
+
 #include "backends/linux/TesseractRecognizer.h"
-#include "bench/TimeKeepingReporter.h"
 #include "tests/tesseract/TextScene.h"
 #endif
+#include "bench/TimeKeepingReporter.h"
 
 namespace {
 
@@ -82,11 +88,12 @@ void BM_UnchangedDisplayScan(benchmark::State& state) {
   capture.content = ShareableContent{{}, {display}};
   capture.pictures[1] = stripes();
   screens.list = {ScreenDescription{1, Rect(), Rect(), 1}};
-  searcher.recognizeScreens([](std::vector<OCRLine>) {});
+  searcher.recognizeScreens([](std::vector<OCRLine>) {}, [](std::vector<OCRLine>) {});
   runtime.runUntilIdle();
   for (auto _ : state) {
     capture.requests.clear();
-    searcher.recognizeScreens([](std::vector<OCRLine> lines) { benchmark::DoNotOptimize(lines); });
+    searcher.recognizeScreens([](std::vector<OCRLine>) {},
+                              [](std::vector<OCRLine> lines) { benchmark::DoNotOptimize(lines); });
     runtime.runUntilIdle();
   }
   if (!capture.fullCaptures().empty()) state.SkipWithError("the unchanged display was recaptured");
@@ -131,12 +138,179 @@ void BM_PlainFullImage(benchmark::State& state) {
 void BM_Tuned(benchmark::State& state) {
   TesseractOptions tuned;
   tuned.parallelRecognizers = static_cast<int>(state.range(0));
+  tuned.bandOverlap = 32;  // the whole image at once, as before recognition by bands
   auto label = tuned.parallelRecognizers ? std::to_string(tuned.parallelRecognizers)
                                          : std::string("one per core");
   recognise(state, "tuned, recognisers: " + label, tuned);
 }
 
+// Serves one picture: full-size captures as they are, fingerprints averaged as the X11 capture
+// does.
+class PictureCapture final : public ScreenCapture {
+ public:
+  Image picture;
+  ShareableDisplay display{1, screenWidth, screenHeight, Rect(0, 0, screenWidth, screenHeight)};
+
+  bool preflightAccess() override { return true; }
+  void getShareableContent(bool, bool,
+                           std::function<void(std::optional<ShareableContent>)> done) override {
+    done(ShareableContent{{}, {display}});
+  }
+  void captureImage(const ContentFilter&, const StreamConfiguration& configuration,
+                    std::function<void(std::optional<Image>)> done) override {
+    if (configuration.width == picture.width) return done(picture);
+    Image thumbnail;
+    thumbnail.width = configuration.width;
+    thumbnail.height = configuration.height;
+    thumbnail.format = Image::Format::gray8;
+    thumbnail.bytesPerRow = static_cast<std::size_t>(configuration.width);
+    thumbnail.pixels = *grayThumbnail(picture, configuration.width, configuration.height);
+    done(std::move(thumbnail));
+  }
+};
+
+struct ScanTimes {
+  double firstLines = 0;  // seconds to the first part holding a line
+  double whole = 0;
+  std::vector<std::shared_ptr<const TextCandidate>> lines;
+};
+
+ScanTimes timedScan(OCRSearcher& searcher, fake::ManualRuntime& runtime) {
+  ScanTimes times;
+  auto start = std::chrono::steady_clock::now();
+  auto since = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  searcher.recognizeScreens(
+      [&](std::vector<OCRLine> lines) {
+        if (times.firstLines == 0 && !lines.empty()) times.firstLines = since();
+      },
+      [&](std::vector<OCRLine> lines) {
+        times.whole = since();
+        for (auto& line : lines) times.lines.push_back(line.candidate);
+      });
+  runtime.runUntilIdle();
+  return times;
+}
+
+// The same screen with one word of its list replaced by another of the same length.
+Image withOneLineChanged() {
+  static const Image changed = [] {
+    auto s = testing::TextScene::denseScreen(screenWidth, screenHeight);
+    const auto& word = s.words()[s.words().size() / 2];
+    Image before = s.image();
+    auto at = static_cast<std::size_t>(word.box.minY() - 1) * before.bytesPerRow +
+              static_cast<std::size_t>(word.box.minX() - 1) * 4;
+    s.fill(word.box,
+           testing::Colour{before.pixels[at], before.pixels[at + 1], before.pixels[at + 2]});
+    s.draw(word.box.minX(), word.box.minY(), std::string(word.text.size(), 'x'),
+           testing::TextScene::fontFiles()[0], 13, testing::Colour{28, 28, 30});
+    return s.image();
+  }();
+  return changed;
+}
+
+// One display showing the scene, for a searcher on the real recogniser with its engines started.
+struct ScanSetup {
+  fake::ManualRuntime runtime;
+  PictureCapture capture;
+  fake::FakeScreens screens;
+  TesseractRecognizer recognizer;
+
+  explicit ScanSetup(TesseractOptions options = {}) : recognizer(options) {
+    capture.picture = scene().image();
+    screens.list = {ScreenDescription{1, Rect(), Rect(), 1}};
+    recognizer.recognize(capture.picture, request());
+  }
+};
+
+// A whole scan through the searcher with the find bar's place (the bottom middle) as the focus.
+void BM_Scan(benchmark::State& state, const std::string& name, int pageSegmentation) {
+  TesseractOptions options;
+  options.pageSegmentationMode = pageSegmentation;
+  ScanSetup setup(options);
+  auto& [runtime, capture, screens, recognizer] = setup;
+  ScanTimes last;
+  double first = 0;
+  for (auto _ : state) {
+    OCRSearcherCache cache;
+    OCRSearcher searcher(runtime, capture, screens, recognizer, 1, cache);
+    searcher.setFocusSource([] { return Point{screenWidth / 2.0, screenHeight - 60.0}; });
+    last = timedScan(searcher, runtime);
+    first += last.firstLines;
+    state.SetIterationTime(last.whole);
+  }
+  auto score = scene().score(last.lines);
+  figures[name + ": whole display"] = {last.whole, score.recall(), score.exactRate(),
+                                       score.turkishExactRate()};
+  figures[name + ": first lines"] = {first / static_cast<double>(state.iterations()),
+                                     score.recall(), score.exactRate(), score.turkishExactRate()};
+  state.counters["first_s"] = first / static_cast<double>(state.iterations());
+  state.counters["exact"] = score.exactRate();
+}
+
+// One word changed since the last scan: only its band is read again.
+void BM_ScanOneLineChanged(benchmark::State& state) {
+  ScanSetup setup;
+  auto& [runtime, capture, screens, recognizer] = setup;
+  OCRSearcherCache cache;
+  OCRSearcher searcher(runtime, capture, screens, recognizer, 1, cache);
+  timedScan(searcher, runtime);
+  auto before = *cache.lookup(1);
+  ScanTimes last;
+  for (auto _ : state) {
+    cache.store(1, before);
+    capture.picture = withOneLineChanged();
+    last = timedScan(searcher, runtime);
+    state.SetIterationTime(last.whole);
+  }
+  auto after = *cache.lookup(1);
+  int read = 0;
+  for (std::size_t i = 0; i < after.bands.size(); ++i)
+    read += after.bands[i].fingerprint != before.bands[i].fingerprint;
+  state.counters["bands_read"] = read;
+  // Scored against the unchanged screen: the changed word is one miss.
+  auto score = scene().score(last.lines);
+  figures["bands: one line changed"] = {last.whole, score.recall(), score.exactRate(),
+                                        score.turkishExactRate()};
+}
+
+// The command-line program with its defaults (automatic page segmentation, its own threads) on the
+// same picture, written to a temporary file for it.
+void BM_TesseractCommand(benchmark::State& state) {
+  Image picture = scene().image();
+  QImage image(picture.pixels.data(), picture.width, picture.height,
+               static_cast<qsizetype>(picture.bytesPerRow), QImage::Format_RGBA8888);
+  const std::string path = "/tmp/tarvolen-recognition-bench.png";
+  image.save(QString::fromStdString(path));
+  const std::string command = "tesseract " + path +
+                              " /tmp/tarvolen-recognition-bench -l tur+eng"
+                              " >/dev/null 2>&1";
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("tesseract failed");
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::remove(path.c_str());
+  std::remove("/tmp/tarvolen-recognition-bench.txt");
+}
+
 BENCHMARK(BM_PlainFullImage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Scan, sparse, std::string("bands, sparse text (11)"), 11)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Scan, block, std::string("bands, one block (6)"), 6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Scan, automatic, std::string("bands, automatic (3)"), 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK(BM_ScanOneLineChanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_TesseractCommand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Tuned)
     ->Arg(1)
     ->Arg(2)
@@ -164,25 +338,33 @@ int main(int argc, char** argv) {
       {"BM_Tuned/0/iterations:3/real_time", "tuned, recognisers: one per core"},
       {"BM_UnchangedDisplayFingerprint", "unchanged: fingerprint + compare"},
       {"BM_UnchangedDisplayScan", "unchanged: whole scan on fakes"},
+      {"BM_TesseractCommand/iterations:3/manual_time", "tesseract command, defaults"},
   };
   for (const auto& [run, key] : runs)
     if (double ms = reporter.time(run); ms > 0) figures[key].seconds = ms / 1e3;
+  if (double ms = reporter.time("BM_ScanOneLineChanged/iterations:3/manual_time"); ms > 0)
+    figures["bands: one line changed"].seconds = ms / 1e3;
 
   const std::string baselineKey = "baseline: plain 1×, automatic segmentation";
   auto baseline = figures.count(baselineKey) ? figures[baselineKey].seconds : 0.0;
   std::printf("\nOne %d × %d display of dense interface text:\n", screenWidth, screenHeight);
-  std::printf("%-46s %12s %8s %8s %9s %16s\n", "", "s/display", "recall", "exact", "Turkish",
-              "baseline / this");
+  const std::string commandKey = "tesseract command, defaults";
+  auto command = figures.count(commandKey) ? figures[commandKey].seconds : 0.0;
+  std::printf("%-46s %12s %8s %8s %9s %16s %16s\n", "", "s/display", "recall", "exact", "Turkish",
+              "baseline / this", "command / this");
   for (const auto& [name, f] : figures) {
     std::printf("%-46s %12.4f", name.c_str(), f.seconds);
     if (f.recall >= 0)
       std::printf(" %7.1f%% %7.1f%% %8.1f%%", 100 * f.recall, 100 * f.exact, 100 * f.turkish);
     else
       std::printf(" %8s %8s %9s", "-", "-", "-");
-    if (baseline > 0 && f.seconds > 0)
-      std::printf(" %15.1f×\n", baseline / f.seconds);
-    else
-      std::printf(" %16s\n", "-");
+    for (double reference : {baseline, command}) {
+      if (reference > 0 && f.seconds > 0)
+        std::printf(" %15.1f×", reference / f.seconds);
+      else
+        std::printf(" %16s", "-");
+    }
+    std::printf("\n");
   }
   return 0;
 }

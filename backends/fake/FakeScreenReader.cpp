@@ -4,7 +4,7 @@
 
 namespace tarvolen::fake {
 
-void FakeScreenReader::recognizeScreens(Completion completion) {
+void FakeScreenReader::recognizeScreens(Completion progress, Completion completion) {
   std::optional<std::vector<OCRLine>> now;
   {
     std::lock_guard lock(mutex_);
@@ -12,7 +12,7 @@ void FakeScreenReader::recognizeScreens(Completion completion) {
     if (immediateLines)
       now = immediateLines;
     else
-      waiting_.push_back(std::move(completion));
+      waiting_.push_back(Waiting{std::move(progress), std::move(completion)});
   }
   if (now) completion(std::move(*now));
 }
@@ -31,10 +31,21 @@ bool FakeScreenReader::deliver(std::vector<OCRLine> lines) {
   {
     std::lock_guard lock(mutex_);
     if (waiting_.empty()) return false;
-    completion = std::move(waiting_.front());
+    completion = std::move(waiting_.front().completion);
     waiting_.erase(waiting_.begin());
   }
   completion(std::move(lines));
+  return true;
+}
+
+bool FakeScreenReader::deliverPart(std::vector<OCRLine> lines) {
+  Completion progress;
+  {
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty()) return false;
+    progress = waiting_.front().progress;
+  }
+  progress(std::move(lines));
   return true;
 }
 

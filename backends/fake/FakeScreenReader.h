@@ -17,12 +17,14 @@ class FakeScreenReader final : public ScreenReader {
  public:
   using Completion = std::function<void(std::vector<OCRLine>)>;
 
-  void recognizeScreens(Completion completion) override;
+  void recognizeScreens(Completion progress, Completion completion) override;
   std::vector<Match> matchOCRLines(const FoldedQuery& query,
                                    const std::vector<OCRLine>& lines) override;
 
   // Completes the oldest waiting recognition; false when none waits.
   bool deliver(std::vector<OCRLine> lines = {});
+  // Hands the oldest waiting recognition a part of its lines, leaving it waiting.
+  bool deliverPart(std::vector<OCRLine> lines);
   std::size_t waitingCount() const;
 
   // When set, every recognition completes at once with these lines.
@@ -35,7 +37,11 @@ class FakeScreenReader final : public ScreenReader {
 
  private:
   mutable std::mutex mutex_;
-  std::vector<Completion> waiting_;
+  struct Waiting {
+    Completion progress;
+    Completion completion;
+  };
+  std::vector<Waiting> waiting_;
 };
 
 }  // namespace tarvolen::fake

@@ -22,4 +22,14 @@ FakeTextRecognizer::Candidates FakeTextRecognizer::recognize(
   return answer ? answer(image) : Candidates{};
 }
 
+void FakeTextRecognizer::recognizeBands(const Image& image, const TextRecognitionRequest& request,
+                                        const std::vector<ImageBand>& bands,
+                                        const BandDone& bandDone) {
+  {
+    std::lock_guard lock(mutex_);
+    bandCalls.push_back(bands);
+  }
+  TextRecognizer::recognizeBands(image, request, bands, bandDone);
+}
+
 }  // namespace tarvolen::fake

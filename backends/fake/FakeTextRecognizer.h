@@ -36,6 +36,9 @@ class FakeTextRecognizer final : public TextRecognizer {
   using Candidates = std::vector<std::shared_ptr<const TextCandidate>>;
 
   Candidates recognize(const Image& image, const TextRecognitionRequest& request) override;
+  // Records the bands asked for, then reads them as every recogniser does by default.
+  void recognizeBands(const Image& image, const TextRecognitionRequest& request,
+                      const std::vector<ImageBand>& bands, const BandDone& bandDone) override;
 
   std::function<Candidates(const Image&)> respond;
 
@@ -46,6 +49,7 @@ class FakeTextRecognizer final : public TextRecognizer {
     bool operator==(const Call&) const = default;
   };
   std::vector<Call> calls;
+  std::vector<std::vector<ImageBand>> bandCalls;
 
  private:
   std::mutex mutex_;

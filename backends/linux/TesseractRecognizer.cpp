@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <leptonica/allheaders.h>
+#include <sched.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <thread>
 #include <utility>
@@ -127,7 +129,7 @@ Gray scaled(const Gray& source, double scale) {
 }
 
 struct Band {
-  int top = 0, bottom = 0;        // rows handed to the recogniser
+  int top = 0, bottom = 0;        // rows handed to the recogniser, in the given image
   int ownTop = 0, ownBottom = 0;  // lines centred here belong to this band
 };
 
@@ -144,6 +146,95 @@ std::vector<Band> planBands(int height, int wanted, int overlap, int minimumHeig
     bands.push_back(b);
   }
   return bands;
+}
+
+// Rows [top, bottom) of a gray picture.
+Gray rowsOf(const Gray& gray, int top, int bottom) {
+  Gray out{gray.width, bottom - top, {}};
+  auto begin = gray.pixels.begin() + static_cast<std::ptrdiff_t>(top) * gray.width;
+  out.pixels.assign(begin, begin + static_cast<std::ptrdiff_t>(bottom - top) * gray.width);
+  return out;
+}
+
+// No text can be in rows of one colour (within a little noise); Tesseract is not asked.
+bool isUniform(const Gray& gray, int top, int bottom) {
+  if (bottom <= top) return true;
+  auto begin = gray.pixels.begin() + static_cast<std::ptrdiff_t>(top) * gray.width;
+  auto end = gray.pixels.begin() + static_cast<std::ptrdiff_t>(bottom) * gray.width;
+  auto [low, high] = std::minmax_element(begin, end);
+  return *high - *low <= 8;
+}
+
+// Horizontal ink transitions of a row: many where a row cuts through text, few in the gap between
+// two lines.
+int transitions(const Gray& gray, int row) {
+  const std::uint8_t* p = gray.pixels.data() + static_cast<std::size_t>(row) * gray.width;
+  int count = 0;
+  for (int x = 1; x < gray.width; ++x) count += std::abs(p[x] - p[x - 1]) > 40;
+  return count;
+}
+
+// The row within `reach` of `row` that cuts through the least text, nearest `row` on a tie, so that
+// a band's edge does not hand the recogniser halves of letters.
+int quietestRow(const Gray& gray, int row, int reach) {
+  int best = row, fewest = std::numeric_limits<int>::max();
+  for (int d = 0; d <= reach; ++d) {
+    for (int r : {row - d, row + d}) {
+      if (r <= 0 || r >= gray.height) continue;
+      int t = transitions(gray, r);
+      if (t < fewest) best = r, fewest = t;
+    }
+    if (fewest == 0) break;
+  }
+  return best;
+}
+
+// Whether a row holds no text: each of its ink transitions belongs to an upright line at least 13
+// rows long (a window border), longer than the stroke of a descender.
+bool isGap(const Gray& gray, int row) {
+  constexpr int reach = 6;
+  auto edgeAt = [&](int x, int y) {
+    const std::uint8_t* p = gray.pixels.data() + static_cast<std::size_t>(y) * gray.width;
+    return std::abs(p[x] - p[x - 1]) > 40;
+  };
+  for (int x = 1; x < gray.width; ++x) {
+    if (!edgeAt(x, row)) continue;
+    for (int y = std::max(0, row - reach); y <= std::min(gray.height - 1, row + reach); ++y)
+      if (!edgeAt(x, y)) return false;
+  }
+  return true;
+}
+
+// Where to start (step −1) or end (step +1) reading rows owned from `edge` on: at the first row
+// beyond the edge without text, so that no neighbouring line is read in vain; failing that,
+// `overlap` rows beyond it, moved to the quietest row near there.
+int readingEdge(const Gray& gray, int edge, int step, int overlap) {
+  for (int d = 0; d <= overlap; ++d) {
+    int r = edge + step * d;
+    if (r <= 0) return 0;
+    if (r >= gray.height) return gray.height;
+    if (isGap(gray, r)) {
+      // A few blank rows more: ink right at the image's edge reads worse.
+      for (int more = 0; more < 6; ++more) {
+        int next = r + step;
+        if (next <= 0 || next >= gray.height || !isGap(gray, next)) break;
+        r = next;
+      }
+      return step > 0 ? std::min(gray.height, r + 1) : r;
+    }
+  }
+  int r = edge + step * overlap;
+  if (r <= 0) return 0;
+  if (r >= gray.height) return gray.height;
+  return quietestRow(gray, r, overlap / 2);
+}
+
+// The cores this process may run on, which is fewer than the machine's when it is pinned.
+int usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // OpenMP reads OMP_THREAD_LIMIT when it is loaded, which is before any constructor of ours runs;
@@ -252,83 +343,180 @@ void TesseractRecognizer::release(std::unique_ptr<Engine> engine) {
   idle_.push_back(std::move(engine));
 }
 
-std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize(
-    const Image& image, const TextRecognitionRequest& request) {
-  if (!image.isValid()) return {};
+std::string TesseractRecognizer::engineKey(const TextRecognitionRequest& request) {
+  return tesseractLanguages(request.recognitionLanguages) +
+         (request.usesLanguageCorrection ? "" : " nocorrection");
+}
+
+double TesseractRecognizer::scaleFor(const TextRecognitionRequest& request) const {
   double scale = request.recognitionLevel == RecognitionLevel::fast ? 1 : options_.scale;
-  if (!(scale > 0)) scale = 1;
-  std::string key = tesseractLanguages(request.recognitionLanguages) +
-                    (request.usesLanguageCorrection ? "" : " nocorrection");
+  return scale > 0 ? scale : 1;
+}
 
-  Gray page = scaled(toGray(image), scale);
-  int recognizers = options_.parallelRecognizers > 0
-                        ? options_.parallelRecognizers
-                        : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  auto bands = planBands(page.height, recognizers * std::max(1, options_.bandsPerRecognizer),
-                         static_cast<int>(std::lround(options_.bandOverlap * scale)),
-                         static_cast<int>(std::lround(options_.minimumBandHeight * scale)));
-  std::vector<std::vector<std::shared_ptr<const TesseractCandidate>>> found(bands.size());
-  const double imageWidth = image.width, imageHeight = image.height;
+int TesseractRecognizer::recognizerCount() const {
+  return options_.parallelRecognizers > 0 ? options_.parallelRecognizers
+                                          : std::clamp(usableCores(), 1, 8);
+}
 
-  auto recognizeBand = [&](Engine& engine, std::size_t index) {
-    const Band& band = bands[index];
-    auto& api = engine.api;
-    api.SetImage(page.pixels.data() + static_cast<std::size_t>(band.top) * page.width, page.width,
-                 band.bottom - band.top, 1, page.width);
-    api.SetSourceResolution(static_cast<int>(std::lround(96 * scale)));
-    if (api.Recognize(nullptr) != 0) return;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (!it) return;
-    auto toX = [&](int x) { return std::clamp(x / scale, 0.0, imageWidth); };
-    auto toY = [&](int y) { return std::clamp((y + band.top) / scale, 0.0, imageHeight); };
-    constexpr auto line = tesseract::RIL_TEXTLINE;
-    constexpr auto symbol = tesseract::RIL_SYMBOL;
-    bool more = !it->Empty(symbol);
-    while (more) {
-      int l = 0, t = 0, r = 0, b = 0;
-      bool hasLineBox = it->BoundingBox(line, &l, &t, &r, &b);
-      int centre = band.top + (t + b) / 2;
-      bool mine = hasLineBox && centre >= band.ownTop && centre < band.ownBottom;
-      std::string text;
-      std::vector<Symbol> symbols;
-      while (true) {
-        if (mine) {
-          if (it->IsAtBeginningOf(tesseract::RIL_WORD) && !text.empty()) text += ' ';
-          std::unique_ptr<char[]> chars(it->GetUTF8Text(symbol));
-          int sl = 0, st = 0, sr = 0, sb = 0;
-          std::string s = utf8(chars.get());
-          if (!s.empty() && it->BoundingBox(symbol, &sl, &st, &sr, &sb)) {
-            symbols.push_back(
-                Symbol{text.size(), text.size() + s.size(), toX(sl), toY(st), toX(sr), toY(sb)});
-            text += s;
-          }
+namespace {
+
+using Lines = std::vector<std::shared_ptr<const TesseractCandidate>>;
+
+Lines readBand(tesseract::TessBaseAPI& api, const Gray& gray, const Band& band, double scale) {
+  Lines found;
+  if (isUniform(gray, band.top, band.bottom)) return found;
+  Gray page = scaled(rowsOf(gray, band.top, band.bottom), scale);
+  api.SetImage(page.pixels.data(), page.width, page.height, 1, page.width);
+  api.SetSourceResolution(static_cast<int>(std::lround(96 * scale)));
+  if (api.Recognize(nullptr) != 0) return found;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it) return found;
+  const double imageWidth = gray.width, imageHeight = gray.height;
+  auto toX = [&](int x) { return std::clamp(x / scale, 0.0, imageWidth); };
+  auto toY = [&](int y) { return std::clamp(band.top + y / scale, 0.0, imageHeight); };
+  constexpr auto line = tesseract::RIL_TEXTLINE;
+  constexpr auto symbol = tesseract::RIL_SYMBOL;
+  bool more = !it->Empty(symbol);
+  while (more) {
+    int l = 0, t = 0, r = 0, b = 0;
+    bool hasLineBox = it->BoundingBox(line, &l, &t, &r, &b);
+    double centre = band.top + (t + b) / 2.0 / scale;
+    bool mine = hasLineBox && centre >= band.ownTop && centre < band.ownBottom;
+    std::string text;
+    std::vector<Symbol> symbols;
+    while (true) {
+      if (mine) {
+        if (it->IsAtBeginningOf(tesseract::RIL_WORD) && !text.empty()) text += ' ';
+        std::unique_ptr<char[]> chars(it->GetUTF8Text(symbol));
+        int sl = 0, st = 0, sr = 0, sb = 0;
+        std::string s = utf8(chars.get());
+        if (!s.empty() && it->BoundingBox(symbol, &sl, &st, &sr, &sb)) {
+          symbols.push_back(
+              Symbol{text.size(), text.size() + s.size(), toX(sl), toY(st), toX(sr), toY(sb)});
+          text += s;
         }
-        bool last = it->IsAtFinalElement(line, symbol);
-        more = it->Next(symbol);
-        if (last || !more) break;
       }
-      if (!mine || isBlank(text) || symbols.empty()) continue;
-      found[index].push_back(std::make_shared<TesseractCandidate>(
-          std::move(text), std::move(symbols), toY(t), toY(b), imageWidth, imageHeight));
+      bool last = it->IsAtFinalElement(line, symbol);
+      more = it->Next(symbol);
+      if (last || !more) break;
+    }
+    if (!mine || isBlank(text) || symbols.empty()) continue;
+    found.push_back(std::make_shared<TesseractCandidate>(std::move(text), std::move(symbols),
+                                                         toY(t), toY(b), imageWidth, imageHeight));
+  }
+  return found;
+}
+
+}  // namespace
+
+namespace {
+
+// One Tesseract call: the rows it reads and the bands whose own rows it covers.
+struct Job {
+  Band rows;
+  std::vector<std::size_t> bands;
+};
+
+// Every call has a fixed cost, so the bands to read are merged into few calls: neighbouring bands
+// into one run, the runs cut into about one call per recogniser. When more bands than recognisers
+// are to be read, the first one given (where the user looks) is read alone first, cut for all
+// recognisers, so that its lines come early. Uniform bands are left out.
+std::vector<Job> planJobs(const Gray& gray, const std::vector<Band>& bands, std::size_t recognizers,
+                          int overlap) {
+  std::vector<std::size_t> toRead;
+  for (std::size_t i = 0; i < bands.size(); ++i)
+    if (!isUniform(gray, bands[i].ownTop, bands[i].ownBottom)) toRead.push_back(i);
+  std::vector<Job> jobs;
+  // Rows [top, bottom) in `count` calls of equal height, each at least twice the overlap high.
+  auto cut = [&](int top, int bottom, std::size_t count, const std::vector<std::size_t>& members) {
+    const int height = bottom - top;
+    count = std::clamp<std::size_t>(
+        count, 1, static_cast<std::size_t>(std::max(1, height / std::max(1, 2 * overlap))));
+    // Cuts inside the rows are free: each moves to the row crossing the least text near its place,
+    // so that fewer lines are read in halves.
+    std::vector<int> cuts{top};
+    const int reach = height / static_cast<int>(count) / 4;
+    for (std::size_t j = 1; j < count; ++j) {
+      int even = top + static_cast<int>(height * static_cast<std::int64_t>(j) /
+                                        static_cast<std::int64_t>(count));
+      cuts.push_back(std::clamp(quietestRow(gray, even, reach), cuts.back() + 1, bottom - 1));
+    }
+    cuts.push_back(bottom);
+    for (std::size_t j = 0; j < count; ++j) {
+      int t = cuts[j], b = cuts[j + 1];
+      Job job{Band{readingEdge(gray, t, -1, overlap), readingEdge(gray, b - 1, +1, overlap), t, b},
+              {}};
+      for (std::size_t m : members)
+        if (bands[m].ownTop < b && bands[m].ownBottom > t) job.bands.push_back(m);
+      jobs.push_back(std::move(job));
     }
   };
+  if (toRead.empty()) return jobs;
+  std::size_t first = 0;
+  if (toRead.size() > recognizers) {
+    const Band& b = bands[toRead.front()];
+    cut(b.ownTop, b.ownBottom, recognizers, {toRead.front()});
+    toRead.erase(toRead.begin());
+    first = jobs.size();
+  }
+  std::sort(toRead.begin(), toRead.end(),
+            [&](std::size_t a, std::size_t b) { return bands[a].ownTop < bands[b].ownTop; });
+  std::int64_t total = 0;
+  for (std::size_t i : toRead) total += bands[i].ownBottom - bands[i].ownTop;
+  for (std::size_t begin = 0, end = 0; begin < toRead.size(); begin = end) {
+    end = begin + 1;
+    while (end < toRead.size() && bands[toRead[end]].ownTop == bands[toRead[end - 1]].ownBottom)
+      ++end;
+    std::vector<std::size_t> run(toRead.begin() + static_cast<std::ptrdiff_t>(begin),
+                                 toRead.begin() + static_cast<std::ptrdiff_t>(end));
+    const int top = bands[run.front()].ownTop, bottom = bands[run.back()].ownBottom;
+    auto share = static_cast<std::size_t>(std::max<std::int64_t>(
+        1, std::llround(static_cast<double>(bottom - top) * static_cast<double>(recognizers) /
+                        static_cast<double>(total))));
+    cut(top, bottom, share, run);
+  }
+  // Calls holding bands given earlier are taken up first.
+  std::stable_sort(jobs.begin() + static_cast<std::ptrdiff_t>(first), jobs.end(),
+                   [](const Job& a, const Job& b) {
+                     return *std::min_element(a.bands.begin(), a.bands.end()) <
+                            *std::min_element(b.bands.begin(), b.bands.end());
+                   });
+  return jobs;
+}
 
-  std::size_t workers = std::min(bands.size(), static_cast<std::size_t>(recognizers));
+}  // namespace
+
+void TesseractRecognizer::runWorkers(const std::string& key, std::size_t count,
+                                     const std::function<void(Engine&, std::size_t)>& read) {
+  std::size_t workers = std::min(count, static_cast<std::size_t>(recognizerCount()));
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     keepOpenMPOnThisThread();
     auto engine = acquire(key);
     if (!engine) return;
-    for (std::size_t i; (i = next.fetch_add(1)) < bands.size();) recognizeBand(*engine, i);
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) read(*engine, i);
     release(std::move(engine));
   };
   if (workers <= 1) {
     work();
-  } else {
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
-    for (auto& t : threads) t.join();
+    return;
   }
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < workers; ++i) threads.emplace_back(work);
+  for (auto& t : threads) t.join();
+}
+
+std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize(
+    const Image& image, const TextRecognitionRequest& request) {
+  if (!image.isValid()) return {};
+  Gray gray = toGray(image);
+  auto bands = planBands(gray.height, recognizerCount() * std::max(1, options_.bandsPerRecognizer),
+                         options_.bandOverlap, options_.minimumBandHeight);
+  std::vector<Lines> found(bands.size());
+  const double scale = scaleFor(request);
+  runWorkers(engineKey(request), bands.size(), [&](Engine& engine, std::size_t i) {
+    found[i] = readBand(engine.api, gray, bands[i], scale);
+  });
 
   for (std::size_t i = 0; i + 1 < found.size(); ++i) {
     auto& upper = found[i];
@@ -351,6 +539,87 @@ std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize
   for (auto& band : found)
     for (auto& c : band) candidates.push_back(std::move(c));
   return candidates;
+}
+
+void TesseractRecognizer::recognizeBands(const Image& image, const TextRecognitionRequest& request,
+                                         const std::vector<ImageBand>& wanted,
+                                         const BandDone& bandDone) {
+  if (!image.isValid()) {
+    for (std::size_t i = 0; i < wanted.size(); ++i) bandDone(i, {});
+    return;
+  }
+  Gray gray = toGray(image);
+  const int overlap = options_.bandOverlap;
+  std::vector<Band> bands;
+  for (const auto& w : wanted) {
+    int top = std::clamp(w.top, 0, gray.height), bottom = std::clamp(w.bottom, top, gray.height);
+    bands.push_back(Band{top, bottom, top, bottom});
+  }
+  const auto recognizers = static_cast<std::size_t>(recognizerCount());
+  auto jobs = planJobs(gray, bands, recognizers, overlap);
+  std::vector<std::size_t> unread(bands.size(), 0);
+  for (const auto& job : jobs)
+    for (std::size_t i : job.bands) ++unread[i];
+
+  // A line read by two neighbours (taller than the overlap) is kept once: between calls reading one
+  // band the better reading; against a band already handed on, that band's reading.
+  std::vector<Lines> read(bands.size());
+  std::vector<bool> handedOn(bands.size(), false);
+  std::mutex delivery;
+  // Twins are looked for among bands of other calls only: all bands a call finishes drop theirs
+  // before any of them counts as handed on.
+  auto handOn = [&](const std::vector<std::size_t>& done) {
+    for (std::size_t i : done)
+      std::erase_if(read[i], [&](const auto& line) {
+        for (std::size_t j = 0; j < bands.size(); ++j) {
+          bool neighbour =
+              bands[j].ownBottom == bands[i].ownTop || bands[j].ownTop == bands[i].ownBottom;
+          if (!handedOn[j] || !neighbour) continue;
+          for (const auto& other : read[j])
+            if (areTwins(*line, *other)) return true;
+        }
+        return false;
+      });
+    for (std::size_t i : done) {
+      std::stable_sort(read[i].begin(), read[i].end(),
+                       [](const auto& a, const auto& b) { return a->top() < b->top(); });
+      handedOn[i] = true;
+      bandDone(i, Candidates(read[i].begin(), read[i].end()));
+    }
+  };
+  {
+    // Uniform bands are done before any reading.
+    std::lock_guard lock(delivery);
+    std::vector<std::size_t> blank;
+    for (std::size_t i = 0; i < bands.size(); ++i)
+      if (unread[i] == 0) blank.push_back(i);
+    handOn(blank);
+  }
+  const double scale = scaleFor(request);
+  runWorkers(engineKey(request), jobs.size(), [&](Engine& engine, std::size_t n) {
+    const Job& job = jobs[n];
+    auto lines = readBand(engine.api, gray, job.rows, scale);
+    std::lock_guard lock(delivery);
+    for (auto& line : lines) {
+      // The call's lines go to the bands holding their middles.
+      double middle = (line->top() + line->bottom()) / 2;
+      auto owner = std::find_if(job.bands.begin(), job.bands.end(), [&](std::size_t i) {
+        return middle >= bands[i].ownTop && middle < bands[i].ownBottom;
+      });
+      if (owner == job.bands.end()) continue;
+      Lines& mine = read[*owner];
+      auto twin = std::find_if(mine.begin(), mine.end(),
+                               [&](const auto& other) { return areTwins(*line, *other); });
+      if (twin == mine.end())
+        mine.push_back(std::move(line));
+      else if (readsBetter(*line, **twin))
+        *twin = std::move(line);
+    }
+    std::vector<std::size_t> done;
+    for (std::size_t i : job.bands)
+      if (--unread[i] == 0) done.push_back(i);
+    handOn(done);
+  });
 }
 
 }  // namespace tarvolen::linux_backend

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,8 +24,10 @@ struct TesseractOptions {
   // Recognisers run side by side on horizontal bands of the image; 0 means one per core, up to 8.
   int parallelRecognizers = 0;
   int bandsPerRecognizer = 1;
-  // Bands overlap by this many pixels of the original image, more than the tallest line to keep.
-  int bandOverlap = 32;
+  // Bands are read up to this many pixels of the original image beyond their own rows, at least
+  // half the height of the tallest line to keep whole; taller lines are read by both neighbours and
+  // kept once. 16 read more words exactly than 24 or 32 on bands an eighth of 1080 rows high.
+  int bandOverlap = 16;
   // Narrower bands read worse (97% of words exact at a quarter of 1080 rows, 96.8% at an eighth).
   int minimumBandHeight = 256;
   std::string dataPath;  // empty: the installed language data
@@ -43,6 +46,12 @@ class TesseractRecognizer final : public TextRecognizer {
 
   std::vector<std::shared_ptr<const TextCandidate>> recognize(
       const Image& image, const TextRecognitionRequest& request) override;
+  // Uniform bands are skipped. Neighbouring bands are read in one run, cut into about one call per
+  // recogniser, since every call has a fixed cost; with more bands than recognisers the first band
+  // is read alone first, cut for all of them. Calls are read on to the first row without text
+  // beyond them, at most `bandOverlap` rows.
+  void recognizeBands(const Image& image, const TextRecognitionRequest& request,
+                      const std::vector<ImageBand>& bands, const BandDone& bandDone) override;
 
   // "tr-TR", "en-US" → "tur+eng"; languages without data are left out, none gives "eng".
   static std::string tesseractLanguages(const std::vector<std::string>& languages);
@@ -53,6 +62,13 @@ class TesseractRecognizer final : public TextRecognizer {
   struct Engine;
   std::unique_ptr<Engine> acquire(const std::string& languages);
   void release(std::unique_ptr<Engine> engine);
+  static std::string engineKey(const TextRecognitionRequest& request);
+  double scaleFor(const TextRecognitionRequest& request) const;
+  // One per core this process may use (up to 8) unless the options say otherwise.
+  int recognizerCount() const;
+  // Runs `read` for 0 … count − 1, taken up in order by recognisers side by side.
+  void runWorkers(const std::string& key, std::size_t count,
+                  const std::function<void(Engine&, std::size_t)>& read);
 
   TesseractOptions options_;
   std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include "recognition/Fingerprint.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 
@@ -74,12 +75,65 @@ std::optional<std::vector<std::uint8_t>> grayThumbnail(const Image& image, int w
 bool fingerprintsDiffer(const std::vector<std::uint8_t>& stored,
                         const std::vector<std::uint8_t>& fresh) {
   if (stored.size() != fresh.size()) return true;
+  // A sum, not a count of strongly changed cells: a small letter shrinks to a few faint cells.
   int changed = 0;
   for (std::size_t i = 0; i < stored.size(); ++i) {
-    if (std::abs(static_cast<int>(stored[i]) - static_cast<int>(fresh[i])) >= 25 && ++changed > 12)
-      return true;
+    changed += std::abs(static_cast<int>(stored[i]) - static_cast<int>(fresh[i]));
+    if (changed >= fingerprintChangeThreshold) return true;
   }
   return false;
+}
+
+std::pair<int, int> fingerprintOwnRowsOfBand(int fingerprintRows, int band, int count) {
+  if (count <= 0) return {0, fingerprintRows};
+  auto first = static_cast<int>(static_cast<std::int64_t>(fingerprintRows) * band / count);
+  auto last = static_cast<int>(
+      (static_cast<std::int64_t>(fingerprintRows) * (band + 1) + count - 1) / count);
+  return {first, last};
+}
+
+std::pair<int, int> fingerprintRowsOfBand(int fingerprintRows, int band, int count) {
+  auto [first, last] = fingerprintOwnRowsOfBand(fingerprintRows, band, count);
+  return {std::max(0, first - 1), std::min(fingerprintRows, last + 1)};
+}
+
+bool bandChanged(const std::vector<std::uint8_t>& stored, const std::vector<std::uint8_t>& fresh,
+                 int fingerprintRows, int band, int count, const std::vector<CellBox>& mine,
+                 const std::vector<CellBox>& others) {
+  if (stored.size() != fresh.size()) return true;
+  auto [first, last] = fingerprintRowsOfBand(fingerprintRows, band, count);
+  auto [ownFirst, ownLast] = fingerprintOwnRowsOfBand(fingerprintRows, band, count);
+  if (stored.size() != static_cast<std::size_t>(last - first) * fingerprintWidth)
+    return fingerprintsDiffer(stored, fresh);
+  auto under = [](const std::vector<CellBox>& boxes, int row, int column) {
+    return std::any_of(boxes.begin(), boxes.end(), [&](const CellBox& b) {
+      return row >= b.top && row < b.bottom && column >= b.left && column < b.right;
+    });
+  };
+  int changed = 0;
+  for (int row = first; row < last; ++row) {
+    bool own = row >= ownFirst && row < ownLast;
+    for (int column = 0; column < fingerprintWidth; ++column) {
+      auto i = static_cast<std::size_t>(row - first) * fingerprintWidth +
+               static_cast<std::size_t>(column);
+      int difference = std::abs(static_cast<int>(stored[i]) - static_cast<int>(fresh[i]));
+      if (difference == 0) continue;
+      if (!under(mine, row, column) && (!own || under(others, row, column))) continue;
+      changed += difference;
+      if (changed >= fingerprintChangeThreshold) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::uint8_t> bandFingerprint(const std::vector<std::uint8_t>& fingerprint, int band,
+                                          int count) {
+  int rows = static_cast<int>(fingerprint.size() / fingerprintWidth);
+  auto [first, last] = fingerprintRowsOfBand(rows, band, count);
+  if (last <= first) return {};
+  return std::vector<std::uint8_t>(
+      fingerprint.begin() + static_cast<std::ptrdiff_t>(first) * fingerprintWidth,
+      fingerprint.begin() + static_cast<std::ptrdiff_t>(last) * fingerprintWidth);
 }
 
 }  // namespace tarvolen

@@ -1,5 +1,8 @@
 #include "recognition/OCRSearcher.h"
 
+#include <algorithm>
+#include <cmath>
+#include <mutex>
 #include <utility>
 
 #include "recognition/Fingerprint.h"
@@ -13,14 +16,77 @@ OCRLine recognisedLine(std::shared_ptr<const TextCandidate> candidate, const Rec
   return OCRLine{std::move(candidate), displayFrame, std::move(folded)};
 }
 
+// The cells of a fingerprint `rows` high under the lines, within rows [top, bottom); nothing
+// when a line has no box.
+std::optional<std::vector<CellBox>> cellsOf(const std::vector<OCRLine>& lines, int rows, int top,
+                                            int bottom) {
+  std::vector<CellBox> cells;
+  for (const auto& line : lines) {
+    if (!line.candidate) continue;
+    auto box = line.candidate->boundingBox(TextRange{0, line.candidate->string().size()});
+    if (!box || box->isNull()) return std::nullopt;
+    Rect b = box->standardized();
+    // Widened by a few letters, so that text typed at either end still counts as the line's.
+    constexpr int typed = 8;
+    CellBox c{static_cast<int>(std::floor(b.minX() * fingerprintWidth)) - typed,
+              static_cast<int>(std::floor((1 - b.maxY()) * rows)),
+              static_cast<int>(std::ceil(b.maxX() * fingerprintWidth)) + typed,
+              static_cast<int>(std::ceil((1 - b.minY()) * rows))};
+    c.top = std::max(c.top, top);
+    c.bottom = std::min(c.bottom, bottom);
+    if (c.top < c.bottom && c.left < c.right) cells.push_back(c);
+  }
+  return cells;
+}
+
+// Whether the band changed beyond its neighbours' lines; without the boxes of its own lines,
+// whether it changed at all.
+bool bandChanged(const OCRSearcherCache::Cached& entry, std::size_t band, std::size_t count,
+                 int rows, const std::vector<std::uint8_t>& stored,
+                 const std::vector<std::uint8_t>& fresh) {
+  auto [first, last] = fingerprintRowsOfBand(rows, static_cast<int>(band), static_cast<int>(count));
+  auto mine = cellsOf(entry.bands[band].lines, rows, first, last);
+  if (!mine) return true;
+  std::vector<CellBox> others;
+  for (std::size_t j : {band - 1, band + 1}) {
+    if (j >= count) continue;  // also band − 1 of band 0
+    auto [top, bottom] = fingerprintRowsOfBand(rows, static_cast<int>(j), static_cast<int>(count));
+    // Only where that band's own fingerprint sees the change.
+    if (auto cells = cellsOf(entry.bands[j].lines, rows, top, bottom))
+      others.insert(others.end(), cells->begin(), cells->end());
+  }
+  return tarvolen::bandChanged(stored, fresh, rows, static_cast<int>(band), static_cast<int>(count),
+                               *mine, others);
+}
+
 }  // namespace
 
+struct OCRSearcher::DisplayScan {
+  ShareableDisplay display;
+  ContentFilter filter;
+  std::size_t bands = 1;
+  std::vector<std::vector<std::uint8_t>> fingerprints;  // per band; empty without a fingerprint
+  std::vector<std::vector<OCRLine>> lines;              // per band, as this scan knows them
+  std::vector<std::size_t> changed;                     // bands to read, in reading order
+};
+
 struct OCRSearcher::Scan {
-  std::function<void(std::vector<OCRLine>)> completion;
-  std::vector<ShareableDisplay> displays;
+  Lines progress;
+  Lines completion;
+  std::optional<Point> focus;
   std::vector<ShareableApplication> excluded;
+  std::vector<DisplayScan> displays;  // in the order the capture lists them
+  std::vector<std::size_t> order;     // the display under the focus first
   std::size_t next = 0;
-  std::vector<OCRLine> lines;
+  // Band results arrive from the recogniser's workers.
+  std::mutex lock;
+
+  std::vector<OCRLine> knownLines() const {
+    std::vector<OCRLine> all;
+    for (const auto& display : displays)
+      for (const auto& band : display.lines) all.insert(all.end(), band.begin(), band.end());
+    return all;
+  }
 };
 
 OCRSearcher::OCRSearcher(Runtime& runtime, ScreenCapture& capture, Screens& screens,
@@ -56,13 +122,6 @@ double OCRSearcher::backingScale(DisplayID display) {
   return 2;
 }
 
-OCRSearcher::Candidates OCRSearcher::recognizeText(const Image& image) {
-  Candidates candidates;
-  for (auto& candidate : recognizer_.recognize(image, recognitionRequest()))
-    if (candidate) candidates.push_back(std::move(candidate));
-  return candidates;
-}
-
 void OCRSearcher::captureFingerprint(
     const ContentFilter& filter, const ShareableDisplay& display,
     std::function<void(std::optional<std::vector<std::uint8_t>>)> completion) {
@@ -74,78 +133,151 @@ void OCRSearcher::captureFingerprint(
                         });
 }
 
-void OCRSearcher::recognizeScreens(std::function<void(std::vector<OCRLine>)> completion) {
+int OCRSearcher::bandCount(int displayHeight) {
+  return std::max(1, static_cast<int>(std::lround(displayHeight / bandHeight)));
+}
+
+std::vector<std::size_t> OCRSearcher::readingOrder(int count, std::optional<double> row) {
+  std::vector<std::size_t> order;
+  if (count <= 0) return order;
+  int first = row ? std::clamp(static_cast<int>(std::floor(*row * count)), 0, count - 1) : 0;
+  order.push_back(static_cast<std::size_t>(first));
+  for (int d = 1; d < count; ++d) {
+    if (row && first - d >= 0) order.push_back(static_cast<std::size_t>(first - d));
+    if (first + d < count) order.push_back(static_cast<std::size_t>(first + d));
+  }
+  return order;
+}
+
+void OCRSearcher::recognizeScreens(Lines progress, Lines completion) {
   auto scan = std::make_shared<Scan>();
+  scan->progress = std::move(progress);
   scan->completion = std::move(completion);
+  if (focusSource_) scan->focus = focusSource_();
   queue().async([this, scan] {
     // Without permission nothing is captured, and nobody is asked.
     if (!capture_.preflightAccess()) return scan->completion({});
-    capture_.getShareableContent(false, true,
-                                 [this, scan](std::optional<ShareableContent> content) {
-                                   queue().async([this, scan, content = std::move(content)] {
-                                     if (!content) return scan->completion({});
-                                     scan->displays = content->displays;
-                                     for (const auto& app : content->applications)
-                                       if (app.processID == ownProcessIdentifier_)
-                                         scan->excluded.push_back(app);
-                                     continueScan(scan);
-                                   });
-                                 });
+    capture_.getShareableContent(
+        false, true, [this, scan](std::optional<ShareableContent> content) {
+          queue().async([this, scan, content = std::move(content)] {
+            if (!content) return scan->completion({});
+            for (const auto& app : content->applications)
+              if (app.processID == ownProcessIdentifier_) scan->excluded.push_back(app);
+            for (const auto& display : content->displays) {
+              DisplayScan target;
+              target.display = display;
+              target.filter = ContentFilter{display, scan->excluded};
+              bool focused = scan->focus && display.frame.standardized().contains(*scan->focus);
+              auto at = focused ? scan->order.begin() : scan->order.end();
+              scan->order.insert(at, scan->displays.size());
+              scan->displays.push_back(std::move(target));
+            }
+            takeFingerprints(scan);
+          });
+        });
   });
 }
 
-void OCRSearcher::continueScan(std::shared_ptr<Scan> scan) {
+// Every display's fingerprint before any reading, so that the first lines handed on already hold
+// every unchanged band of every display.
+void OCRSearcher::takeFingerprints(std::shared_ptr<Scan> scan) {
   if (scan->next >= scan->displays.size()) {
-    auto lines = std::move(scan->lines);
-    return scan->completion(std::move(lines));
+    scan->next = 0;
+    return readChangedBands(std::move(scan));
   }
-  const ShareableDisplay& display = scan->displays[scan->next];
-  ContentFilter filter{display, scan->excluded};
-  captureFingerprint(filter, display, [this, scan, filter](auto fingerprint) {
-    queue().async([this, scan, filter, fingerprint = std::move(fingerprint)]() mutable {
-      const ShareableDisplay& display = filter.display;
-      if (fingerprint) {
-        auto entry = cache_.lookup(display.displayID);
-        if (entry && !fingerprintsDiffer(entry->fingerprint, *fingerprint)) {
-          // The content is unchanged but the display may have moved since: box on today's frame.
-          for (auto& line : entry->lines)
-            scan->lines.push_back(OCRLine{line.candidate, display.frame, line.folded});
-          return finishDisplay(scan);
-        }
-      }
-      captureInFull(scan, std::move(filter), std::move(fingerprint));
+  DisplayScan& target = scan->displays[scan->next];
+  captureFingerprint(target.filter, target.display, [this, scan](auto fingerprint) {
+    queue().async([this, scan, fingerprint = std::move(fingerprint)]() mutable {
+      planDisplay(*scan, scan->displays[scan->next], std::move(fingerprint));
+      ++scan->next;
+      takeFingerprints(scan);
     });
   });
 }
 
-void OCRSearcher::captureInFull(std::shared_ptr<Scan> scan, ContentFilter filter,
-                                std::optional<std::vector<std::uint8_t>> fingerprint) {
-  const ShareableDisplay& display = filter.display;
-  double scale = backingScale(display.displayID);
-  StreamConfiguration configuration{static_cast<int>(display.width * scale),
-                                    static_cast<int>(display.height * scale), false};
-  capture_.captureImage(
-      filter, configuration,
-      [this, scan, display,
-       fingerprint = std::move(fingerprint)](std::optional<Image> image) mutable {
-        queue().async([this, scan, display, fingerprint = std::move(fingerprint),
-                       image = std::move(image)]() mutable {
-          // A failed capture leaves this display out and its cache entry as it was.
-          if (!image) return finishDisplay(scan);
-          std::vector<OCRLine> lines;
-          for (auto& candidate : recognizeText(*image))
-            lines.push_back(recognisedLine(std::move(candidate), display.frame));
-          image.reset();  // the screenshot is not kept beyond its recognition
-          scan->lines.insert(scan->lines.end(), lines.begin(), lines.end());
-          if (fingerprint) cache_.store(display.displayID, Cached{std::move(*fingerprint), lines});
-          finishDisplay(scan);
-        });
-      });
+void OCRSearcher::planDisplay(Scan& scan, DisplayScan& target,
+                              std::optional<std::vector<std::uint8_t>> fingerprint) {
+  const ShareableDisplay& display = target.display;
+  const std::size_t count = static_cast<std::size_t>(bandCount(display.height));
+  target.bands = count;
+  target.lines.assign(count, {});
+  target.fingerprints.assign(count, {});
+  // Without a fingerprint the cache is neither used nor updated.
+  auto entry = fingerprint ? cache_.lookup(display.displayID) : std::nullopt;
+  if (entry && entry->bands.size() != count) entry.reset();
+  Rect frame = display.frame.standardized();
+  std::optional<double> row;
+  if (scan.focus && frame.contains(*scan.focus) && frame.height() > 0)
+    row = (scan.focus->y - frame.minY()) / frame.height();
+  for (std::size_t band : readingOrder(static_cast<int>(count), row)) {
+    if (fingerprint)
+      target.fingerprints[band] =
+          bandFingerprint(*fingerprint, static_cast<int>(band), static_cast<int>(count));
+    const OCRSearcherCache::Band* stored = entry ? &entry->bands[band] : nullptr;
+    bool changed = !stored || stored->fingerprint.empty() ||
+                   fingerprintsDiffer(stored->fingerprint, target.fingerprints[band]);
+    if (changed && stored && !stored->fingerprint.empty())
+      changed =
+          bandChanged(*entry, band, count, static_cast<int>(fingerprint->size() / fingerprintWidth),
+                      stored->fingerprint, target.fingerprints[band]);
+    if (changed) {
+      target.changed.push_back(band);
+      continue;
+    }
+    // The content is unchanged but the display may have moved since: box on today's frame.
+    for (const auto& line : stored->lines)
+      target.lines[band].push_back(OCRLine{line.candidate, display.frame, line.folded});
+  }
 }
 
-void OCRSearcher::finishDisplay(std::shared_ptr<Scan> scan) {
-  ++scan->next;
-  continueScan(std::move(scan));
+void OCRSearcher::readChangedBands(std::shared_ptr<Scan> scan) {
+  while (scan->next < scan->order.size() && scan->displays[scan->order[scan->next]].changed.empty())
+    ++scan->next;
+  if (scan->next >= scan->order.size()) {
+    std::lock_guard lock(scan->lock);
+    return scan->completion(scan->knownLines());
+  }
+  std::size_t index = scan->order[scan->next];
+  const DisplayScan& target = scan->displays[index];
+  double scale = backingScale(target.display.displayID);
+  StreamConfiguration configuration{static_cast<int>(target.display.width * scale),
+                                    static_cast<int>(target.display.height * scale), false};
+  capture_.captureImage(target.filter, configuration,
+                        [this, scan, index](std::optional<Image> image) mutable {
+                          queue().async([this, scan, index, image = std::move(image)]() mutable {
+                            // A failed capture leaves the changed bands out and their cache entries
+                            // as they were.
+                            if (image) readBands(scan, index, std::move(*image));
+                            ++scan->next;
+                            readChangedBands(scan);
+                          });
+                        });
+}
+
+void OCRSearcher::readBands(std::shared_ptr<Scan> scan, std::size_t index, Image image) {
+  DisplayScan& target = scan->displays[index];
+  std::vector<ImageBand> rows;
+  auto count = static_cast<std::int64_t>(target.bands);
+  for (std::size_t band : target.changed)
+    rows.push_back(
+        ImageBand{static_cast<int>(image.height * static_cast<std::int64_t>(band) / count),
+                  static_cast<int>(image.height * static_cast<std::int64_t>(band + 1) / count)});
+  recognizer_.recognizeBands(
+      image, recognitionRequest(), rows, [&](std::size_t k, TextRecognizer::Candidates found) {
+        if (k >= target.changed.size()) return;
+        std::size_t band = target.changed[k];
+        std::vector<OCRLine> lines;
+        for (auto& candidate : found)
+          if (candidate)
+            lines.push_back(recognisedLine(std::move(candidate), target.display.frame));
+        if (!target.fingerprints[band].empty())
+          cache_.storeBand(target.display.displayID, band, target.bands,
+                           OCRSearcherCache::Band{target.fingerprints[band], lines});
+        std::lock_guard lock(scan->lock);
+        target.lines[band] = std::move(lines);
+        scan->progress(scan->knownLines());
+      });
+  // The screenshot is not kept beyond its recognition: `image` ends here.
 }
 
 std::vector<Match> OCRSearcher::matchOCRLines(const FoldedQuery& query,

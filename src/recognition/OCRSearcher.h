@@ -17,9 +17,10 @@
 
 namespace tarvolen {
 
-// Captures and recognises the displays, reusing the last recognition of a display whose fingerprint
-// has not changed, and boxes query occurrences in recognised lines. The searcher and the services
-// it is given must outlive every scan it starts.
+// Captures and recognises the displays in horizontal bands, reusing the last recognition of every
+// band whose fingerprint has not changed, and boxes query occurrences in recognised lines. Changed
+// bands are read nearest the place the user looks first, and each one's lines are handed on as soon
+// as it is read. The searcher and the services it is given must outlive every scan it starts.
 class OCRSearcher final : public ScreenReader {
  public:
   using Cached = OCRSearcherCache::Cached;
@@ -29,15 +30,19 @@ class OCRSearcher final : public ScreenReader {
               TextRecognizer& recognizer, ProcessID ownProcessIdentifier,
               OCRSearcherCache& cache = OCRSearcherCache::shared());
 
-  // Displays one after another on a background queue; `completion` runs once, on that queue.
-  void recognizeScreens(std::function<void(std::vector<OCRLine>)> completion) override;
+  // Where the user looks (the pointer), in the global top-left space; asked on the main thread at
+  // the start of every scan.
+  using FocusSource = std::function<std::optional<Point>()>;
+
+  // Every display's fingerprint first, then the changed bands display by display, the display
+  // under the focus first; callbacks run on the background queue or a recogniser's worker.
+  void recognizeScreens(Lines progress, Lines completion) override;
+  void setFocusSource(FocusSource source) { focusSource_ = std::move(source); }
   std::vector<Match> matchOCRLines(const FoldedQuery& query,
                                    const std::vector<OCRLine>& lines) override;
 
   // The backing scale factor of the screen with that number; 2 when no screen has it.
   double backingScale(DisplayID display);
-  // Blocks the calling background thread for the whole recognition.
-  Candidates recognizeText(const Image& image);
   // The display's gray fingerprint, or nothing when it cannot be captured.
   void captureFingerprint(const ContentFilter& filter, const ShareableDisplay& display,
                           std::function<void(std::optional<std::vector<std::uint8_t>>)> completion);
@@ -48,13 +53,22 @@ class OCRSearcher final : public ScreenReader {
 
   // Occurrences boxed per line.
   static constexpr std::size_t maximumHitsPerLine = 50;
+  // The height of a band in points: an eighth of a full-HD display, so that the first band is read
+  // within a fraction of the whole display's time.
+  static constexpr double bandHeight = 135;
+  static int bandCount(int displayHeight);
+  // Bands in reading order: the one holding `row` (a fraction of the height from the top) first,
+  // then outwards, the upper one first on a tie; top to bottom without a row.
+  static std::vector<std::size_t> readingOrder(int count, std::optional<double> row);
 
  private:
   struct Scan;
-  void continueScan(std::shared_ptr<Scan> scan);
-  void captureInFull(std::shared_ptr<Scan> scan, ContentFilter filter,
-                     std::optional<std::vector<std::uint8_t>> fingerprint);
-  void finishDisplay(std::shared_ptr<Scan> scan);
+  struct DisplayScan;
+  void takeFingerprints(std::shared_ptr<Scan> scan);
+  void planDisplay(Scan& scan, DisplayScan& target,
+                   std::optional<std::vector<std::uint8_t>> fingerprint);
+  void readChangedBands(std::shared_ptr<Scan> scan);
+  void readBands(std::shared_ptr<Scan> scan, std::size_t index, Image image);
   DispatchQueue& queue();
 
   Runtime& runtime_;
@@ -63,6 +77,7 @@ class OCRSearcher final : public ScreenReader {
   TextRecognizer& recognizer_;
   ProcessID ownProcessIdentifier_;
   OCRSearcherCache& cache_;
+  FocusSource focusSource_;
 };
 
 }  // namespace tarvolen

@@ -22,4 +22,13 @@ void OCRSearcherCache::store(DisplayID display, Cached entry) {
   entries_.insert_or_assign(display, std::move(entry));
 }
 
+void OCRSearcherCache::storeBand(DisplayID display, std::size_t index, std::size_t count,
+                                 Band band) {
+  if (index >= count) return;
+  std::lock_guard lock(cacheLock);
+  auto& bands = entries_[display].bands;
+  if (bands.size() != count) bands.assign(count, Band{});
+  bands[index] = std::move(band);
+}
+
 }  // namespace tarvolen

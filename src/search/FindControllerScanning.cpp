@@ -83,6 +83,14 @@ void FindController::startScan() {
 
   whole->enter();
   screenReader_.recognizeScreens(
+      [this, weak, token, startTime, &main](std::vector<OCRLine> lines) {
+        // A part read early is searched at once; the rest of the scan's rules are unchanged.
+        main.async([this, weak, token, startTime, lines = std::move(lines)]() mutable {
+          if (weak.expired() || token != session_) return;
+          applyRecognisedLines(token, std::move(lines), startTime);
+          performSearch();
+        });
+      },
       [this, weak, whole, token, startTime, &main](std::vector<OCRLine> lines) {
         // The completion may come from any thread; the lines are applied before the scan counts as
         // done.

@@ -14,9 +14,13 @@ class ScreenReader {
  public:
   virtual ~ScreenReader() = default;
 
-  // Captures and recognises every display in the background and calls `completion` once, from any
-  // thread, with the lines of all displays (none when capture is not allowed).
-  virtual void recognizeScreens(std::function<void(std::vector<OCRLine>)> completion) = 0;
+  using Lines = std::function<void(std::vector<OCRLine>)>;
+
+  // Captures and recognises every display in the background. Each time a part of the screen has
+  // been read, `progress` gets all lines known so far (the parts not yet read left out); at the end
+  // `completion` runs once with the lines of all displays (none when capture is not allowed). Both
+  // are called from any thread, one call at a time, progress never after completion.
+  virtual void recognizeScreens(Lines progress, Lines completion) = 0;
   // Occurrences of the query in the lines as hits (runs on "Tarvolen.search").
   virtual std::vector<Match> matchOCRLines(const FoldedQuery& query,
                                            const std::vector<OCRLine>& lines) = 0;

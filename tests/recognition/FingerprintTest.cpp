@@ -41,12 +41,13 @@ TEST(Fingerprint, DiffersOnlyPastTheThresholds) {
   };
   std::vector<Case> cases{
       {"identical", base, false},
-      {"12 positions by 200", changed(base, 12, 200), false},
-      {"13 positions by 25", changed(base, 13, 25), true},
-      {"13 positions by 25 downwards", changed(base, 13, -25), true},
-      {"13 positions by 24", changed(base, 13, 24), false},
-      {"every position by 24", std::vector<std::uint8_t>(base.size(), 52), false},
-      {"every position by 25", std::vector<std::uint8_t>(base.size(), 3), true},
+      {"one position by 7", changed(base, 1, 7), false},
+      {"one position by 8", changed(base, 1, 8), true},
+      {"one position by 8 downwards", changed(base, 1, -8), true},
+      {"three positions by 2", changed(base, 3, 2), false},
+      {"four positions by 2", changed(base, 4, 2), true},
+      {"12 positions by 200", changed(base, 12, 200), true},
+      {"every position by 1", std::vector<std::uint8_t>(base.size(), 29), true},
       {"one row shorter", std::vector<std::uint8_t>(320 * 199, 28), true},
       {"empty", {}, true},
   };
@@ -61,6 +62,27 @@ Image gray(int width, int height, std::vector<std::uint8_t> pixels, std::size_t 
   image.bytesPerRow = bytesPerRow ? bytesPerRow : static_cast<std::size_t>(width);
   image.pixels = std::move(pixels);
   return image;
+}
+
+TEST(Fingerprint, BandsCoverTheirRowsAndOneMoreOnEitherSide) {
+  struct Case {
+    int rows, band, count;
+    std::pair<int, int> expected;
+  };
+  for (const auto& c : std::vector<Case>{{180, 0, 8, {0, 24}},
+                                         {180, 3, 8, {66, 91}},
+                                         {180, 7, 8, {156, 180}},
+                                         {200, 1, 3, {65, 135}},
+                                         {1, 0, 1, {0, 1}}})
+    EXPECT_EQ(fingerprintRowsOfBand(c.rows, c.band, c.count), c.expected)
+        << c.rows << " rows, band " << c.band << " of " << c.count;
+  std::vector<std::uint8_t> fingerprint(320 * 6);
+  for (std::size_t i = 0; i < fingerprint.size(); ++i)
+    fingerprint[i] = static_cast<std::uint8_t>(i / 320);
+  auto middle = bandFingerprint(fingerprint, 1, 3);
+  ASSERT_EQ(middle.size(), 320u * 4);
+  EXPECT_EQ(middle.front(), 1);
+  EXPECT_EQ(middle.back(), 4);
 }
 
 TEST(Fingerprint, ThumbnailAveragesEachBlockOfSourcePixels) {

@@ -114,7 +114,8 @@ TEST_F(OCRMatch, RecognisedLinesCarryTheirFoldedTextIntoTheCache) {
   };
   auto scan = [&] {
     std::vector<OCRLine> lines;
-    searcher.recognizeScreens([&](std::vector<OCRLine> l) { lines = std::move(l); });
+    searcher.recognizeScreens([](std::vector<OCRLine>) {},
+                              [&](std::vector<OCRLine> l) { lines = std::move(l); });
     runtime.runUntilIdle();
     return lines;
   };

@@ -37,14 +37,20 @@ class OCRSearcherScan : public ::testing::Test {
     };
   }
 
-  // Runs one whole scan; the completion must come exactly once.
+  // Runs one whole scan; the completion must come exactly once, after every part.
   std::vector<OCRLine> scan() {
     int calls = 0;
     std::vector<OCRLine> result;
-    searcher.recognizeScreens([&](std::vector<OCRLine> lines) {
-      ++calls;
-      result = std::move(lines);
-    });
+    parts.clear();
+    searcher.recognizeScreens(
+        [&](std::vector<OCRLine> lines) {
+          EXPECT_EQ(calls, 0) << "a part after the end";
+          parts.push_back(texts(lines));
+        },
+        [&](std::vector<OCRLine> lines) {
+          ++calls;
+          result = std::move(lines);
+        });
     runtime.runUntilIdle();
     EXPECT_EQ(calls, 1);
     return result;
@@ -68,6 +74,7 @@ class OCRSearcherScan : public ::testing::Test {
   OCRSearcherCache cache;
   OCRSearcher searcher{runtime, capture, screens, recognizer, ownPid, cache};
   int recognitions = 0;
+  std::vector<std::vector<std::string>> parts;  // the texts of every part handed on, in order
 
   ShareableDisplay main = display(1, 640, 400, Rect(0, 0, 640, 400));
   ShareableDisplay side = display(2, 800, 600, Rect(640, -100, 800, 600));
@@ -165,14 +172,14 @@ TEST_F(OCRSearcherScan, UnchangedDisplayReusesItsLinesWithoutAFullCapture) {
 }
 
 TEST_F(OCRSearcherScan, ReuseKeepsTheFingerprintOfTheLastRecognition) {
-  // Each step moves a few more 2 × 2 blocks by 200: close to the step before, but the drift from
-  // the last full recognition crosses the threshold at the third picture.
+  // Each step darkens one more 2 × 2 block (one fingerprint cell) of the top band by 5: close to
+  // the step before, but the drift from the last reading crosses the threshold at the third.
   auto picture = [](int blocks) {
-    Image image = FakeScreenCapture::solid(640, 400, 20);
+    Image image = FakeScreenCapture::solid(640, 400, 100);
     for (int b = 0; b < blocks; ++b)
       for (int dy = 0; dy < 2; ++dy)
         for (int dx = 0; dx < 2; ++dx)
-          image.pixels[static_cast<std::size_t>(dy * 640 + b * 40 + dx)] = 220;
+          image.pixels[static_cast<std::size_t>(dy * 640 + b * 40 + dx)] = 95;
     return image;
   };
   capture.content = ShareableContent{{}, {main}};
@@ -181,17 +188,18 @@ TEST_F(OCRSearcherScan, ReuseKeepsTheFingerprintOfTheLastRecognition) {
   auto stored = cache.lookup(1);
   ASSERT_TRUE(stored);
 
-  capture.pictures[1] = picture(8);
+  capture.pictures[1] = picture(1);
   scan();
   EXPECT_EQ(recognitions, 1);
   EXPECT_EQ(cache.lookup(1), stored);
 
-  capture.pictures[1] = picture(16);
+  capture.pictures[1] = picture(2);
   scan();
   EXPECT_EQ(recognitions, 2);
   auto replaced = cache.lookup(1);
   ASSERT_TRUE(replaced);
-  EXPECT_EQ(replaced->fingerprint, grayThumbnail(picture(16), 320, 200));
+  auto fresh = grayThumbnail(picture(2), 320, 200).value();
+  EXPECT_EQ(replaced->bands[0].fingerprint, bandFingerprint(fresh, 0, OCRSearcher::bandCount(400)));
 }
 
 TEST_F(OCRSearcherScan, ChangedContentOrShapeIsRecognisedAgain) {
@@ -203,7 +211,10 @@ TEST_F(OCRSearcherScan, ChangedContentOrShapeIsRecognisedAgain) {
   capture.content = ShareableContent{{}, {display(1, 640, 480, main.frame)}};
   scan();
   EXPECT_EQ(recognitions, 3);
-  EXPECT_EQ(cache.lookup(1)->fingerprint.size(), 320u * 240u);
+  auto entry = cache.lookup(1);
+  ASSERT_EQ(entry->bands.size(), static_cast<std::size_t>(OCRSearcher::bandCount(480)));
+  auto fresh = grayThumbnail(FakeScreenCapture::solid(640, 480, 60), 320, 240).value();
+  EXPECT_EQ(entry->bands[0].fingerprint, bandFingerprint(fresh, 0, OCRSearcher::bandCount(480)));
 }
 
 TEST_F(OCRSearcherScan, AnEmptyRecognitionIsCachedLikeAnyOther) {
@@ -215,8 +226,12 @@ TEST_F(OCRSearcherScan, AnEmptyRecognitionIsCachedLikeAnyOther) {
   EXPECT_TRUE(scan().empty());
   EXPECT_TRUE(scan().empty());
   EXPECT_EQ(recognitions, 1);
-  ASSERT_TRUE(cache.lookup(1));
-  EXPECT_TRUE(cache.lookup(1)->lines.empty());
+  auto entry = cache.lookup(1);
+  ASSERT_TRUE(entry);
+  for (const auto& band : entry->bands) {
+    EXPECT_FALSE(band.fingerprint.empty());
+    EXPECT_TRUE(band.lines.empty());
+  }
 }
 
 TEST_F(OCRSearcherScan, FailedFingerprintBypassesTheCacheForThatScan) {
@@ -246,6 +261,137 @@ TEST_F(OCRSearcherScan, ReusedLinesFollowAMovedDisplay) {
   EXPECT_EQ(recognitions, 1);
   ASSERT_EQ(lines.size(), 2u);
   for (const auto& line : lines) EXPECT_EQ(line.displayFrame, moved);
+}
+
+// One line in the middle of every band, naming its band and the gray it saw there. Screenshots are
+// taken at twice the point size (no screen is listed).
+FakeTextRecognizer::Candidates linePerBand(const Image& image) {
+  FakeTextRecognizer::Candidates lines;
+  int count = OCRSearcher::bandCount(image.height / 2);
+  for (int band = 0; band < count; ++band) {
+    double middle = (band + 0.5) / count;
+    auto row = static_cast<std::size_t>(middle * image.height);
+    auto gray = image.pixels[row * image.bytesPerRow];
+    lines.push_back(std::make_shared<FakeTextCandidate>(
+        "band " + std::to_string(band) + " gray " + std::to_string(gray),
+        Rect(0, 1 - middle - 0.01, 1, 0.02)));
+  }
+  return lines;
+}
+
+// Rows [top, bottom) of a gray picture in another gray.
+Image withRows(Image image, int top, int bottom, std::uint8_t gray) {
+  for (int y = top; y < bottom; ++y)
+    std::fill_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y * image.bytesPerRow),
+                image.width, gray);
+  return image;
+}
+
+TEST_F(OCRSearcherScan, OnlyAChangedBandIsReadAgainAndTheOthersKeepTheirLines) {
+  recognizer.respond = linePerBand;
+  showOneDisplay(100);
+  auto first = scan();
+  ASSERT_EQ(texts(first),
+            (std::vector<std::string>{"band 0 gray 100", "band 1 gray 100", "band 2 gray 100"}));
+
+  capture.pictures[1] = withRows(capture.pictures[1], 300, 400, 50);
+  auto second = scan();
+  EXPECT_EQ(texts(second),
+            (std::vector<std::string>{"band 0 gray 100", "band 1 gray 100", "band 2 gray 50"}));
+  EXPECT_EQ(second[0].candidate, first[0].candidate);
+  EXPECT_EQ(second[1].candidate, first[1].candidate);
+  ASSERT_EQ(recognizer.bandCalls.size(), 2u);
+  EXPECT_EQ(recognizer.bandCalls[1], (std::vector<ImageBand>{{533, 800}}));  // of 800 pixel rows
+
+  capture.requests.clear();
+  EXPECT_EQ(texts(scan()), texts(second));
+  EXPECT_TRUE(capture.fullCaptures().empty());
+}
+
+TEST_F(OCRSearcherScan, InkChangedOnABandEdgeRereadsTheBandItsLineBelongsTo) {
+  // Points 133⅓ and 266⅔ part the three bands; points 134 and 135 are band 0's margin row and
+  // band 1's own. Band 0's line ends at `lineBottom` (a fraction of the height) and at `lineRight`;
+  // ink changes there between columns `left` and `right` (points).
+  struct Case {
+    double lineBottom, lineRight;
+    int left, right;
+    ImageBand reread;  // of 800 pixel rows
+  } cases[] = {
+      {0.30, 1.0, 0, 640, {266, 533}},    // band 0's line ends above: new ink of band 1
+      {0.34, 1.0, 0, 640, {0, 266}},      // in band 0's line, which band 1 leaves to it
+      {0.34, 0.5, 324, 334, {0, 266}},    // typed just after the end of band 0's line
+      {0.34, 0.5, 600, 620, {266, 533}},  // far beside it: band 1's
+  };
+  for (const auto& c : cases) {
+    recognizer.bandCalls.clear();
+    cache.store(1, {});
+    recognizer.respond = [&](const Image& image) {
+      auto lines = linePerBand(image);
+      lines[0] = std::make_shared<FakeTextCandidate>("band 0",
+                                                     Rect(0, 1 - c.lineBottom, c.lineRight, 0.1));
+      return lines;
+    };
+    showOneDisplay(100);
+    scan();
+    Image& picture = capture.pictures[1];
+    for (int y = 134; y < 136; ++y)
+      std::fill_n(
+          picture.pixels.begin() + static_cast<std::ptrdiff_t>(y * picture.bytesPerRow) + c.left,
+          c.right - c.left, 40);
+    scan();
+    ASSERT_EQ(recognizer.bandCalls.size(), 2u) << c.lineBottom << " " << c.left;
+    EXPECT_EQ(recognizer.bandCalls[1], std::vector<ImageBand>{c.reread})
+        << c.lineBottom << " " << c.left;
+  }
+}
+
+TEST_F(OCRSearcherScan, BandsNearestTheFocusAreReadAndHandedOnFirst) {
+  recognizer.respond = linePerBand;
+  capture.content = ShareableContent{{}, {main, side}};
+  capture.pictures[1] = FakeScreenCapture::solid(640, 400, 10);
+  capture.pictures[2] = FakeScreenCapture::solid(800, 600, 20);
+  // The lower half of the side display's third band of four.
+  searcher.setFocusSource([] { return Point{700, 300}; });
+
+  auto lines = scan();
+  ASSERT_EQ(lines.size(), 7u);  // every display top to bottom, in the capture's order
+  EXPECT_EQ(texts(lines).front(), "band 0 gray 10");
+  EXPECT_EQ(texts(lines).back(), "band 3 gray 20");
+  ASSERT_EQ(recognizer.calls.size(), 2u);
+  EXPECT_EQ(recognizer.calls[0].height, 1200);  // the focused display first
+  EXPECT_EQ(recognizer.bandCalls[0],
+            (std::vector<ImageBand>{{600, 900}, {300, 600}, {900, 1200}, {0, 300}}));
+  ASSERT_EQ(parts.size(), 7u);
+  EXPECT_EQ(parts[0], (std::vector<std::string>{"band 2 gray 20"}));
+  EXPECT_EQ(parts[1], (std::vector<std::string>{"band 1 gray 20", "band 2 gray 20"}));
+  EXPECT_EQ(parts[4].size(), 5u);  // the main display's top band comes first without a focus
+  EXPECT_EQ(parts[4].front(), "band 0 gray 10");
+  EXPECT_EQ(parts[6], texts(lines));
+
+  // A change on the main display only: its first part already holds every other line.
+  capture.pictures[1] = withRows(capture.pictures[1], 0, 100, 90);
+  auto again = scan();
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0], texts(again));
+  EXPECT_EQ(again.front().candidate->string(), "band 0 gray 90");
+}
+
+TEST(OCRSearcherBands, ReadingStartsAtTheFocusAndGoesOutwards) {
+  struct Case {
+    int count;
+    std::optional<double> row;
+    std::vector<std::size_t> expected;
+  };
+  for (const auto& c : std::vector<Case>{{3, 0.9, {2, 1, 0}},
+                                         {8, 0.5, {4, 3, 5, 2, 6, 1, 7, 0}},
+                                         {4, 0.1, {0, 1, 2, 3}},
+                                         {3, std::nullopt, {0, 1, 2}},
+                                         {3, 1.0, {2, 1, 0}},
+                                         {1, 0.3, {0}}})
+    EXPECT_EQ(OCRSearcher::readingOrder(c.count, c.row), c.expected) << c.count;
+  EXPECT_EQ(OCRSearcher::bandCount(1080), 8);
+  EXPECT_EQ(OCRSearcher::bandCount(400), 3);
+  EXPECT_EQ(OCRSearcher::bandCount(40), 1);
 }
 
 TEST_F(OCRSearcherScan, NoMatchingScreenMeansScaleTwo) {

@@ -34,6 +34,28 @@ Rect pixels(const Rect& normalised, const Image& image) {
               normalised.width() * image.width, normalised.height() * image.height);
 }
 
+// `count` equal bands of the image read from the middle outwards; every band must be handed on
+// once.
+std::vector<std::shared_ptr<const TextCandidate>> readInBands(TesseractRecognizer& r,
+                                                              const Image& image, int count) {
+  std::vector<ImageBand> bands;
+  for (int i = count / 2, step = 1; bands.size() < static_cast<std::size_t>(count); ++step) {
+    bands.push_back(ImageBand{image.height * i / count, image.height * (i + 1) / count});
+    i += step % 2 ? -step : step;
+  }
+  std::vector<int> handed(bands.size());
+  std::vector<std::shared_ptr<const TextCandidate>> lines;
+  r.recognizeBands(image, request, bands, [&](std::size_t band, TextRecognizer::Candidates found) {
+    ++handed.at(band);
+    for (const auto& line : found) {
+      EXPECT_EQ(bandOfLine(*line, image.height, bands), band) << line->string();
+      lines.push_back(line);
+    }
+  });
+  EXPECT_EQ(handed, std::vector<int>(bands.size(), 1));
+  return lines;
+}
+
 TEST(TesseractRecognizer, MapsLanguageTagsToItsData) {
   struct Case {
     std::vector<std::string> tags;
@@ -132,6 +154,15 @@ TEST(TesseractRecognizer, LinesAcrossBandEdgesAreReadOnceAndCompletely) {
     EXPECT_EQ(score.repeated, 0) << recognizers;
     EXPECT_EQ(lines.size(), n) << recognizers;
   }
+  // The searcher's bands, the middle first, each handed on as it is read; one band alone is read
+  // in parts by the two recognisers.
+  for (int bands : {8, 1}) {
+    auto lines = readInBands(recognizer(), scene.image(), bands);
+    auto score = scene.score(lines);
+    EXPECT_EQ(score.found, score.words) << bands;
+    EXPECT_EQ(score.repeated, 0) << bands;
+    EXPECT_EQ(lines.size(), n) << bands;
+  }
 }
 
 TEST(TesseractRecognizer, ALineTallerThanTheBandOverlapIsReadOnceAndBoxedOnItsOwnRows) {
@@ -142,24 +173,26 @@ TEST(TesseractRecognizer, ALineTallerThanTheBandOverlapIsReadOnceAndBoxedOnItsOw
   const double below = 470 + TextScene::lineHeight(font, 40) + 8;
   scene.draw(40, below, "küçük satır altta", font, 15, ink);
   TesseractRecognizer banded(withRecognizers(2));
-  auto lines = banded.recognize(scene.image(), request);
   const Image image = scene.image();
-  int titles = 0;
-  for (const auto& line : lines) {
-    const std::string& text = line->string();
-    auto at = text.find("başlık");
-    if (at == std::string::npos) continue;
-    ++titles;
-    const auto& drawn = scene.words()[1];
-    auto box = line->boundingBox(TextRange{at, at + std::string("başlık").size()});
-    ASSERT_TRUE(box);
-    Rect b = pixels(*box, image);
-    EXPECT_GE(b.minY(), drawn.box.minY() - 2);
-    EXPECT_LE(b.maxY(), below);  // never down onto the small line
-    EXPECT_GE(b.height(), 0.6 * drawn.box.height());
+  for (bool handedOn : {false, true}) {
+    auto lines = handedOn ? readInBands(banded, image, 2) : banded.recognize(image, request);
+    int titles = 0;
+    for (const auto& line : lines) {
+      const std::string& text = line->string();
+      auto at = text.find("başlık");
+      if (at == std::string::npos) continue;
+      ++titles;
+      const auto& drawn = scene.words()[1];
+      auto box = line->boundingBox(TextRange{at, at + std::string("başlık").size()});
+      ASSERT_TRUE(box);
+      Rect b = pixels(*box, image);
+      EXPECT_GE(b.minY(), drawn.box.minY() - 2);
+      EXPECT_LE(b.maxY(), below);  // never down onto the small line
+      EXPECT_GE(b.height(), 0.6 * drawn.box.height());
+    }
+    EXPECT_EQ(titles, 1) << handedOn;
+    EXPECT_EQ(scene.score(lines).found, scene.score(lines).words) << handedOn;
   }
-  EXPECT_EQ(titles, 1);
-  EXPECT_EQ(scene.score(lines).found, scene.score(lines).words);
 }
 
 TEST(TesseractRecognizer, BlankPicturesAndBordersGiveNoLines) {
