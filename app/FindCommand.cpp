@@ -9,6 +9,7 @@
 #include "app/FirstScanWaiter.h"
 #include "app/HeadlessServices.h"
 #include "app/HitReport.h"
+#include "app/QueryArguments.h"
 #include "app/RecordingRuntime.h"
 #include "backends/linux/AtspiAccessibility.h"
 #include "backends/linux/LinuxWorkspace.h"
@@ -40,29 +41,13 @@ void reportEmptyWindows(Accessibility& ax, FindController& controller, Workspace
 
 std::variant<FindOptions, std::string> parseFindOptions(const std::vector<std::string>& arguments) {
   FindOptions options;
-  bool haveQuery = false;
-  bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
-    if (!optionsEnded && argument == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && argument == "--json") {
-      options.json = true;
-    } else if (!optionsEnded && argument == "--no-ocr") {
-      options.useRecognition = false;
-    } else if (!optionsEnded && argument == "--no-accessibility") {
-      options.useAccessibility = false;
-    } else if (!optionsEnded && argument == "--timing") {
-      options.reportsTiming = true;
-    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-      return "unknown option " + argument;
-    } else if (haveQuery) {
-      return std::string("more than one query; quote a query with spaces");
-    } else {
-      options.query = argument;
-      haveQuery = true;
-    }
-  }
-  if (!haveQuery) return std::string("no query given");
+  if (auto error = parseQueryArguments(arguments,
+                                       {{"--json", &options.json, true},
+                                        {"--no-ocr", &options.useRecognition, false},
+                                        {"--no-accessibility", &options.useAccessibility, false},
+                                        {"--timing", &options.reportsTiming, true}},
+                                       options.query))
+    return *error;
   // A session searches nothing for such a query; scanning the desktop for it would only wait.
   if (foldQuery(options.query).size() < FindController::shortestQuery)
     return "the query is too short: it needs at least " +

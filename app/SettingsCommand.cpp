@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "app/FindCommand.h"
+#include "app/QueryArguments.h"
 #include "search/FindController.h"
 #include "text/Folding.h"
 
@@ -12,23 +13,8 @@ namespace tarvolen::app {
 std::variant<SettingsQueryOptions, std::string> parseSettingsQueryOptions(
     const std::vector<std::string>& arguments) {
   SettingsQueryOptions options;
-  bool haveQuery = false;
-  bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
-    if (!optionsEnded && argument == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && argument == "--json") {
-      options.json = true;
-    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-      return "unknown option " + argument;
-    } else if (haveQuery) {
-      return std::string("more than one query; quote a query with spaces");
-    } else {
-      options.query = argument;
-      haveQuery = true;
-    }
-  }
-  if (!haveQuery) return std::string("no query given");
+  if (auto error = parseQueryArguments(arguments, {{"--json", &options.json, true}}, options.query))
+    return *error;
   if (foldQuery(options.query).size() < SettingsItemTable::minimumQueryLength)
     return "the query is too short: the settings index needs at least " +
            std::to_string(SettingsItemTable::minimumQueryLength) + " characters";
