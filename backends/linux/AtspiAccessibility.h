@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backends/linux/AccessibilityBus.h"
+#include "backends/linux/AtspiBusRead.h"
 #include "backends/linux/AtspiConnection.h"
 #include "backends/linux/AtspiElement.h"
 #include "backends/linux/AtspiSnapshots.h"
@@ -56,6 +57,12 @@ class AtspiAccessibility final : public Accessibility {
   const std::string& unavailableReason() const { return connection_.unavailableReason(); }
 
  private:
+  // The application's windows, with each sheet left out: it is among its window's children.
+  AXValue readWindows(const AtspiElement& application, int timeoutMs);
+  // Appends the sheets that belong to a window to its "AXChildren" among `values`.
+  void addSheets(const AtspiElement& element, const AtspiBusRead& read,
+                 const std::vector<std::string>& attributes, std::vector<AXValue>& values,
+                 int timeoutMs);
   // Keeps the texts read for the boxes asked for later.
   void keepTexts(const AtspiElement& element, const std::vector<std::string>& attributes,
                  const std::vector<AXValue>& values);

@@ -107,4 +107,28 @@ void AtspiConnection::noteStalled(const std::string& busName) {
   stalled_[busName] = std::chrono::steady_clock::now();
 }
 
+std::optional<bool> AtspiConnection::keepsShowingState(const std::string& busName) const {
+  std::lock_guard lock(mutex_);
+  auto it = keepsShowingState_.find(busName);
+  if (it == keepsShowingState_.end()) return std::nullopt;
+  return it->second;
+}
+
+void AtspiConnection::noteToolkit(const std::string& busName, GVariant* name, GVariant* version) {
+  auto text = [](GVariant* reply) -> std::string {
+    if (!reply) return {};
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    std::string result = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
+                             ? g_variant_get_string(value, nullptr)
+                             : "";
+    g_variant_unref(value);
+    return result;
+  };
+  std::string toolkit = text(name);
+  bool keeps = !toolkit.empty() && !(toolkit == "GTK" && text(version).starts_with("4"));
+  std::lock_guard lock(mutex_);
+  keepsShowingState_[busName] = keeps;
+}
+
 }  // namespace tarvolen::linux_backend

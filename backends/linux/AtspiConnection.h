@@ -3,9 +3,11 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GVariant GVariant;
 
 namespace tarvolen::linux_backend {
 
@@ -49,6 +51,12 @@ class AtspiConnection {
   bool isStalled(const std::string& busName);
   void noteStalled(const std::string& busName);
 
+  // Whether the application keeps the showing state of its elements (GTK 4 sets it on windows
+  // only); absent until its toolkit is known. A bus name is never reused, so this stays true.
+  std::optional<bool> keepsShowingState(const std::string& busName) const;
+  // Takes the replies (null when absent) to the application's ToolkitName and Version.
+  void noteToolkit(const std::string& busName, GVariant* name, GVariant* version);
+
  private:
   bool connected_ = false;
   std::string unavailableReason_;
@@ -58,6 +66,7 @@ class AtspiConnection {
   int timeoutInForce_ = 0;
   GDBusConnection* bus_ = nullptr;
   std::map<std::string, std::chrono::steady_clock::time_point> stalled_;
+  std::map<std::string, bool> keepsShowingState_;
 };
 
 }  // namespace tarvolen::linux_backend
