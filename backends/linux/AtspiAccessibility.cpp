@@ -93,14 +93,11 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
   }
   if (!e->exists()) {
     values.assign(attributes.size(), AXValue(AXError::cannotComplete));
-  } else if (AtspiBusRead::covers(rest)) {
-    AtspiBusRead read(*e, std::move(cached), connection_, timeoutMs);
-    if (auto v = read.read(rest)) {
-      values = std::move(*v);
-      addSheets(*e, read, rest, values, timeoutMs);
-    } else {
-      cached = read.takeNode();
-    }
+  } else if (!rest.empty() && AtspiBusRead::covers(rest)) {
+    AtspiBusRead read(*e, std::move(cached), connection_, snapshots_, timeoutMs);
+    values = read.read(rest);
+    if (read.isLargeContainer()) snapshots_.noteLargeContainer(e->busName());
+    addSheets(*e, read, rest, values, timeoutMs);
   }
   if (values.empty() && !rest.empty()) {
     std::lock_guard lock(atspiLock());
@@ -121,7 +118,7 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
 AXValue AtspiAccessibility::readWindows(const AtspiElement& application, int timeoutMs) {
   if (!application.exists() || connection_.isStalled(application.busName()))
     return AXError::cannotComplete;
-  auto tops = topLevels(connection_.bus(), application.busName(), timeoutMs);
+  auto tops = topLevels(connection_.route(application.busName(), timeoutMs), timeoutMs);
   if (!tops) {
     connection_.noteStalled(application.busName());
     return AXError::cannotComplete;
@@ -146,7 +143,7 @@ void AtspiAccessibility::addSheets(const AtspiElement& element, const AtspiBusRe
   if (childrenAt == attributes.end() || !read.isWindow()) return;
   auto* children = std::get_if<AXArray>(&values[childrenAt - attributes.begin()].storage);
   if (!children) return;
-  auto tops = topLevels(connection_.bus(), element.busName(), timeoutMs);
+  auto tops = topLevels(connection_.route(element.busName(), timeoutMs), timeoutMs);
   if (!tops) return;
   auto self = std::find_if(tops->begin(), tops->end(),
                            [&](const AtspiTopLevel& t) { return t.path == element.path(); });

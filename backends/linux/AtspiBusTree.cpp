@@ -70,11 +70,11 @@ struct Child {
 };
 
 // Children `first` to `first + n - 1` with their extents, in two round trips.
-std::vector<Child> probe(GDBusConnection* bus, const std::string& busName, const std::string& path,
-                         int first, int n, int timeoutMs) {
+std::vector<Child> probe(const AtspiRoute& route, const std::string& path, int first, int n,
+                         int timeoutMs) {
   std::vector<Child> children;
   {
-    AtspiCallBatch batch(bus, busName, timeoutMs);
+    AtspiCallBatch batch(route, timeoutMs);
     std::vector<GVariant**> replies;
     for (int i = first; i < first + n; ++i)
       replies.push_back(
@@ -86,7 +86,7 @@ std::vector<Child> probe(GDBusConnection* bus, const std::string& busName, const
       children.push_back({*child, std::nullopt});
     }
   }
-  AtspiCallBatch batch(bus, busName, timeoutMs);
+  AtspiCallBatch batch(route, timeoutMs);
   std::vector<GVariant**> replies;
   for (const Child& child : children) replies.push_back(sendExtents(batch, child.path));
   batch.wait();
@@ -96,11 +96,10 @@ std::vector<Child> probe(GDBusConnection* bus, const std::string& busName, const
 
 // What of `path` the screen can show: its extents clipped by its ancestors' up to the nearest
 // scroll pane or window.
-std::optional<Rect> visiblePart(GDBusConnection* bus, const std::string& busName, std::string path,
-                                int timeoutMs) {
+std::optional<Rect> visiblePart(const AtspiRoute& route, std::string path, int timeoutMs) {
   std::optional<Rect> visible;
   for (int depth = 0; depth < kMaxDepth && path != kRoot; ++depth) {
-    AtspiCallBatch batch(bus, busName, timeoutMs);
+    AtspiCallBatch batch(route, timeoutMs);
     GVariant** role = batch.send(path, kAccessible, "GetRole", nullptr, "(u)");
     GVariant** extents = sendExtents(batch, path);
     GVariant** parent = batch.send(path, "org.freedesktop.DBus.Properties", "Get",
@@ -148,26 +147,26 @@ std::optional<std::size_t> sheetOwner(const std::vector<AtspiTopLevel>& windows,
   return owner;
 }
 
-std::optional<std::vector<std::string>> childPaths(GDBusConnection* bus, const std::string& busName,
-                                                   const std::string& path, int timeoutMs) {
-  AtspiCallBatch batch(bus, busName, timeoutMs);
+std::optional<std::vector<std::string>> childPaths(const AtspiRoute& route, const std::string& path,
+                                                   int timeoutMs) {
+  AtspiCallBatch batch(route, timeoutMs);
   GVariant** reply = batch.send(path, kAccessible, "GetChildren", nullptr, "(a(so))");
   batch.wait();
   if (!*reply) return std::nullopt;
   return pathsOf(*reply);
 }
 
-std::vector<std::string> childPathsInView(GDBusConnection* bus, const std::string& busName,
-                                          const std::string& path, int count, int timeoutMs) {
+std::vector<std::string> childPathsInView(const AtspiRoute& route, const std::string& path,
+                                          int count, int timeoutMs) {
   auto firstOnes = [&] {
     std::vector<std::string> paths;
-    for (Child& c : probe(bus, busName, path, 0, std::min(count, kMaxInView), timeoutMs))
+    for (Child& c : probe(route, path, 0, std::min(count, kMaxInView), timeoutMs))
       paths.push_back(std::move(c.path));
     return paths;
   };
-  auto view = visiblePart(bus, busName, path, timeoutMs);
-  auto ends = probe(bus, busName, path, 0, 1, timeoutMs);
-  auto last = probe(bus, busName, path, count - 1, 1, timeoutMs);
+  auto view = visiblePart(route, path, timeoutMs);
+  auto ends = probe(route, path, 0, 1, timeoutMs);
+  auto last = probe(route, path, count - 1, 1, timeoutMs);
   if (!view || view->isEmpty() || ends.empty() || last.empty() || !ends[0].frame || !last[0].frame)
     return firstOnes();
   // The direction the children follow each other in: down or across, forwards or backwards (GTK's
@@ -189,7 +188,7 @@ std::vector<std::string> childPathsInView(GDBusConnection* bus, const std::strin
   int lo = 0, hi = count - 1;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
-    auto probed = probe(bus, busName, path, mid, 1, timeoutMs);
+    auto probed = probe(route, path, mid, 1, timeoutMs);
     if (probed.empty() || !probed[0].frame) return firstOnes();
     if (end(*probed[0].frame) > viewStart)
       hi = mid;
@@ -200,7 +199,7 @@ std::vector<std::string> childPathsInView(GDBusConnection* bus, const std::strin
   for (int at = lo;
        at < count && at - lo < kMaxScanned && static_cast<int>(paths.size()) < kMaxInView;
        at += kProbeBatch) {
-    auto children = probe(bus, busName, path, at, std::min(kProbeBatch, count - at), timeoutMs);
+    auto children = probe(route, path, at, std::min(kProbeBatch, count - at), timeoutMs);
     if (children.empty()) break;
     for (Child& c : children) {
       if (c.frame && start(*c.frame) >= viewEnd) return paths;
@@ -210,11 +209,10 @@ std::vector<std::string> childPathsInView(GDBusConnection* bus, const std::strin
   return paths;
 }
 
-std::optional<std::vector<AtspiTopLevel>> topLevels(GDBusConnection* bus,
-                                                    const std::string& busName, int timeoutMs) {
-  auto paths = childPaths(bus, busName, kRoot, timeoutMs);
+std::optional<std::vector<AtspiTopLevel>> topLevels(const AtspiRoute& route, int timeoutMs) {
+  auto paths = childPaths(route, kRoot, timeoutMs);
   if (!paths) return std::nullopt;
-  AtspiCallBatch batch(bus, busName, timeoutMs);
+  AtspiCallBatch batch(route, timeoutMs);
   struct Sent {
     GVariant** role;
     GVariant** states;
@@ -240,7 +238,7 @@ std::optional<std::vector<AtspiTopLevel>> topLevels(GDBusConnection* bus,
 
 std::optional<ProcessID> busNameProcess(GDBusConnection* bus, const std::string& busName,
                                         int timeoutMs) {
-  AtspiCallBatch batch(bus, "org.freedesktop.DBus", timeoutMs);
+  AtspiCallBatch batch(AtspiRoute{bus, "org.freedesktop.DBus"}, timeoutMs);
   GVariant** reply =
       batch.send("/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
                  g_variant_new("(s)", busName.c_str()), "(u)");
@@ -255,7 +253,7 @@ std::optional<std::string> applicationBusName(GDBusConnection* bus, ProcessID pi
   // The registry names each application by its bus name, with the root path.
   std::vector<std::string> names;
   {
-    AtspiCallBatch batch(bus, "org.a11y.atspi.Registry", timeoutMs);
+    AtspiCallBatch batch(AtspiRoute{bus, "org.a11y.atspi.Registry"}, timeoutMs);
     GVariant** reply = batch.send(kRoot, kAccessible, "GetChildren", nullptr, "(a(so))");
     batch.wait();
     if (!*reply) return std::nullopt;
@@ -265,7 +263,7 @@ std::optional<std::string> applicationBusName(GDBusConnection* bus, ProcessID pi
     while (g_variant_iter_next(iter, "(&s&o)", &name, nullptr)) names.emplace_back(name);
     g_variant_iter_free(iter);
   }
-  AtspiCallBatch batch(bus, "org.freedesktop.DBus", timeoutMs);
+  AtspiCallBatch batch(AtspiRoute{bus, "org.freedesktop.DBus"}, timeoutMs);
   std::vector<GVariant**> replies;
   for (const std::string& name : names)
     replies.push_back(batch.send("/org/freedesktop/DBus", "org.freedesktop.DBus",

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/linux/AtspiCallBatch.h"
 #include "geometry/Geometry.h"
 #include "platform/ProcessID.h"
-
-typedef struct _GDBusConnection GDBusConnection;
 
 namespace tarvolen::linux_backend {
 
@@ -26,8 +25,8 @@ std::optional<std::vector<std::string>> childPaths(GDBusConnection* bus, const s
 // clipped by those of its ancestors up to the nearest scroll pane or window). Children are found
 // by bisection on their place along the container's direction, so it costs a few dozen calls
 // however many children there are. Where the children have no places in order, the first ones.
-std::vector<std::string> childPathsInView(GDBusConnection* bus, const std::string& busName,
-                                          const std::string& path, int count, int timeoutMs);
+std::vector<std::string> childPathsInView(const AtspiRoute& route, const std::string& path,
+                                          int count, int timeoutMs);
 
 // One child of an application.
 struct AtspiTopLevel {
@@ -38,8 +37,7 @@ struct AtspiTopLevel {
 };
 
 // The application's children with role, states and extents; absent when it did not answer.
-std::optional<std::vector<AtspiTopLevel>> topLevels(GDBusConnection* bus,
-                                                    const std::string& busName, int timeoutMs);
+std::optional<std::vector<AtspiTopLevel>> topLevels(const AtspiRoute& route, int timeoutMs);
 
 // The window a modal dialog (an "AXSheet") belongs to: the window that holds the dialog's centre
 // nearest its own. AT-SPI lists dialogs beside the windows and names no owner.

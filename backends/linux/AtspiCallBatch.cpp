@@ -4,8 +4,8 @@
 
 namespace tarvolen::linux_backend {
 
-AtspiCallBatch::AtspiCallBatch(GDBusConnection* bus, const std::string& busName, int timeoutMs)
-    : bus_(bus), busName_(busName), timeoutMs_(timeoutMs), context_(g_main_context_new()) {
+AtspiCallBatch::AtspiCallBatch(const AtspiRoute& route, int timeoutMs)
+    : route_(route), timeoutMs_(timeoutMs), context_(g_main_context_new()) {
   // Replies are dispatched on this thread's own context, never on a toolkit's main loop.
   g_main_context_push_thread_default(context_);
 }
@@ -32,14 +32,15 @@ void AtspiCallBatch::onReply(GObject* source, GAsyncResult* result, void* data) 
 GVariant** AtspiCallBatch::send(const std::string& path, const char* interface, const char* method,
                                 GVariant* parameters, const char* replyType) {
   Slot& slot = slots_.emplace_back(Slot{this});
-  if (!bus_ || busName_.empty()) {
+  if (!route_.connection || route_.busName.empty()) {
     if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
     return &slot.reply;
   }
   ++left_;
-  g_dbus_connection_call(bus_, busName_.c_str(), path.c_str(), interface, method, parameters,
-                         G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs_,
-                         nullptr, &AtspiCallBatch::onReply, &slot);
+  g_dbus_connection_call(route_.connection, route_.direct ? nullptr : route_.busName.c_str(),
+                         path.c_str(), interface, method, parameters, G_VARIANT_TYPE(replyType),
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs_, nullptr,
+                         &AtspiCallBatch::onReply, &slot);
   return &slot.reply;
 }
 

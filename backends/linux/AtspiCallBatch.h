@@ -11,12 +11,20 @@ typedef struct _GAsyncResult GAsyncResult;
 
 namespace tarvolen::linux_backend {
 
+// Where the calls to one application go: over the bus to its bus name, or straight to the
+// application over a connection of its own.
+struct AtspiRoute {
+  GDBusConnection* connection = nullptr;
+  std::string busName;
+  bool direct = false;
+};
+
 // Calls to one application sent at once over a GDBus connection and waited for together, so that
 // a request costs one round trip however many calls it makes. GDBus connections are thread-safe:
 // batches of several threads share one connection without a lock. Lives on one thread.
 class AtspiCallBatch {
  public:
-  AtspiCallBatch(GDBusConnection* bus, const std::string& busName, int timeoutMs);
+  AtspiCallBatch(const AtspiRoute& route, int timeoutMs);
   ~AtspiCallBatch();
   AtspiCallBatch(const AtspiCallBatch&) = delete;
   AtspiCallBatch& operator=(const AtspiCallBatch&) = delete;
@@ -37,8 +45,7 @@ class AtspiCallBatch {
   };
   static void onReply(GObject* source, GAsyncResult* result, void* data);
 
-  GDBusConnection* bus_;
-  std::string busName_;
+  AtspiRoute route_;
   int timeoutMs_;
   GMainContext* context_;
   std::deque<Slot> slots_;

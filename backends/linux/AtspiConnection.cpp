@@ -63,7 +63,36 @@ AtspiConnection::AtspiConnection(AccessibilityBus& launcher) {
 }
 
 AtspiConnection::~AtspiConnection() {
+  for (auto& [name, peer] : peers_)
+    if (peer) g_object_unref(peer);
+  for (GDBusConnection* peer : retired_) g_object_unref(peer);
   if (bus_) g_object_unref(bus_);
+}
+
+AtspiRoute AtspiConnection::route(const std::string& busName, int timeoutMs) {
+  AtspiRoute viaBus{bus_, busName, false};
+  if (!bus_ || busName.empty()) return viaBus;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = peers_.find(busName); it != peers_.end()) {
+      // A closed connection means the application has gone: over the bus its calls fail at once.
+      if (!it->second || g_dbus_connection_is_closed(it->second)) return viaBus;
+      return {it->second, busName, true};
+    }
+  }
+  AtspiCallBatch batch(viaBus, timeoutMs);
+  GVariant** reply = batch.send("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+                                "GetApplicationBusAddress", nullptr, "(s)");
+  batch.wait();
+  if (batch.timedOut()) return viaBus;  // asked again at the next request
+  GDBusConnection* peer = nullptr;
+  const gchar* address = nullptr;
+  if (*reply) g_variant_get(*reply, "(&s)", &address);
+  if (address && *address) peer = connectToPeer(address, timeoutMs);
+  std::lock_guard lock(mutex_);
+  auto [it, inserted] = peers_.emplace(busName, peer);
+  if (!inserted && peer) retired_.push_back(peer);
+  return it->second ? AtspiRoute{it->second, busName, true} : viaBus;
 }
 
 void AtspiConnection::drainEvents() {

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
-typedef struct _GDBusConnection GDBusConnection;
-typedef struct _GVariant GVariant;
+#include "backends/linux/AtspiCallBatch.h"
 
 namespace tarvolen::linux_backend {
 
@@ -45,6 +45,11 @@ class AtspiConnection {
   // thread-safe, so no lock is needed to use it.
   GDBusConnection* bus() const { return bus_; }
 
+  // Where calls to `busName` go: straight to the application when it offers a connection of its
+  // own (GTK's bridge does), which spares every call and reply the way through the bus daemon;
+  // else over the bus. The first call for an application asks it for its address.
+  AtspiRoute route(const std::string& busName, int timeoutMs);
+
   // An application that let a call run into its time-out: further requests to it fail at once for
   // a while, so that a search pass asking a hung application for the bounds of many hits does not
   // wait for every one of them.
@@ -67,6 +72,10 @@ class AtspiConnection {
   GDBusConnection* bus_ = nullptr;
   std::map<std::string, std::chrono::steady_clock::time_point> stalled_;
   std::map<std::string, bool> keepsShowingState_;
+  // Null where the application offers no connection of its own. Connections whose application has
+  // gone are kept until the end: another thread may still be using one.
+  std::map<std::string, GDBusConnection*> peers_;
+  std::vector<GDBusConnection*> retired_;
 };
 
 }  // namespace tarvolen::linux_backend

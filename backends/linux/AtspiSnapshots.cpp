@@ -44,6 +44,14 @@ std::optional<AtspiSnapshotNode> AtspiSnapshots::take(const std::string& busName
   return result;
 }
 
+void AtspiSnapshots::put(const std::string& busName, const std::string& path,
+                         AtspiSnapshotNode node) {
+  std::lock_guard lock(mutex_);
+  Entry& entry = byBusName_[busName];
+  entry.lastUse = std::chrono::steady_clock::now();
+  entry.nodes[path] = std::move(node);
+}
+
 void AtspiSnapshots::forget(const std::string& busName) {
   std::lock_guard lock(mutex_);
   byBusName_.erase(busName);
@@ -84,6 +92,11 @@ bool AtspiSnapshots::startWalk(const std::string& busName) {
   return true;
 }
 
+void AtspiSnapshots::noteLargeContainer(const std::string& busName) {
+  std::lock_guard lock(mutex_);
+  refusals_[busName] = std::chrono::steady_clock::now();
+}
+
 void AtspiSnapshots::read(GDBusConnection* bus, const std::string& busName, int timeoutMs) {
   auto snapshot = readAtspiSnapshot(bus, busName, std::max(timeoutMs, kReadTimeoutMs));
   std::lock_guard lock(mutex_);
@@ -97,6 +110,14 @@ std::optional<AtspiSnapshot> readAtspiSnapshot(GDBusConnection* bus, const std::
                                                int timeoutMs) {
   if (!bus || busName.empty()) return std::nullopt;
   GError* error = nullptr;
+  // GTK's bridge offers the cache interface only to a client that has asked for the application's
+  // own bus address.
+  if (GVariant* address = g_dbus_connection_call_sync(
+          bus, busName.c_str(), "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+          "GetApplicationBusAddress", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs,
+          nullptr, &error))
+    g_variant_unref(address);
+  g_clear_error(&error);
   GVariant* reply = g_dbus_connection_call_sync(
       bus, busName.c_str(), "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", nullptr,
       nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr, &error);
@@ -146,7 +167,10 @@ std::optional<AtspiSnapshot> readAtspiSnapshot(GDBusConnection* bus, const std::
         kids.emplace_back(kidPath);
       }
       g_variant_unref(list);
-      if (complete) node.children = std::move(kids);
+      if (complete) {
+        node.childCount = static_cast<int>(kids.size());
+        node.children = std::move(kids);
+      }
       next = 4;
     }
     GVariant* interfaces = g_variant_get_child_value(item, next);
@@ -199,7 +223,10 @@ std::optional<AtspiSnapshot> readAtspiSnapshot(GDBusConnection* bus, const std::
           ordered[index] = kid;
         }
       }
-      if (complete) node.children = std::move(ordered);
+      if (complete) {
+        node.children = std::move(ordered);
+        node.childCount = count;
+      }
     }
   } else {
     for (auto& [path, node] : snapshot)

@@ -12,11 +12,27 @@
 #include <unordered_map>
 #include <vector>
 
+#include "geometry/Geometry.h"
+
 typedef struct _GDBusConnection GDBusConnection;
 
 namespace tarvolen::linux_backend {
 
-// One element's structure as an application's Cache.GetItems reports it.
+// What a walk reads live of an element (never in Cache.GetItems); read ahead for the children of
+// an element the walk has just read.
+struct AtspiLiveParts {
+  bool extentsRead = false;
+  std::optional<Rect> frame;
+  // GTK's G_MININT extents: scrolled out of a list, with the row's size but no position.
+  std::optional<Size> placelessSize;
+  bool textRead = false;
+  std::optional<std::string> text;
+  bool numberRead = false;
+  // A scroll bar's scrolled fraction, or the current value of another element with a value.
+  std::optional<double> number;
+};
+
+// One element's structure as an application's Cache.GetItems reports it, or as a walk read it.
 struct AtspiSnapshotNode {
   AtspiRole role = ATSPI_ROLE_INVALID;
   std::string name;
@@ -25,6 +41,9 @@ struct AtspiSnapshotNode {
   std::uint64_t states = 0;
   // Child paths by index; absent when the snapshot does not hold all of them.
   std::optional<std::vector<std::string>> children;
+  // -1 when unknown.
+  int childCount = -1;
+  AtspiLiveParts live;
 };
 
 // The structure of one application by object path.
@@ -40,6 +59,8 @@ class AtspiSnapshots {
  public:
   // The element's entry, taken out of its application's snapshot.
   std::optional<AtspiSnapshotNode> take(const std::string& busName, const std::string& path);
+  // Keeps an element read ahead of the walk's request for it.
+  void put(const std::string& busName, const std::string& path, AtspiSnapshotNode node);
   // Drops what is left of the application's last snapshot.
   void forget(const std::string& busName);
   // One element request of a walk of the application.
@@ -54,6 +75,9 @@ class AtspiSnapshots {
   // are asked for with offsets into these texts, which need not be read again for each.
   void keepText(const std::string& busName, const std::string& path, std::string text);
   std::shared_ptr<const std::string> keptText(const std::string& busName, const std::string& path);
+  // A walk met a container too big to list: the application's tree is big, whatever the number
+  // of elements the walk asked for.
+  void noteLargeContainer(const std::string& busName);
   // Reads the application's structure (without any lock) and keeps it for the walk.
   void read(GDBusConnection* bus, const std::string& busName, int timeoutMs);
 
