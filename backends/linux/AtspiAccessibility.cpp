@@ -118,7 +118,9 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
 AXValue AtspiAccessibility::readWindows(const AtspiElement& application, int timeoutMs) {
   if (!application.exists() || connection_.isStalled(application.busName()))
     return AXError::cannotComplete;
-  auto tops = topLevels(connection_.route(application.busName(), timeoutMs), timeoutMs);
+  auto tops = topLevels(connection_.route(application.busName(), timeoutMs,
+                                          snapshots_.isKnownSmall(application.busName())),
+                        timeoutMs);
   if (!tops) {
     connection_.noteStalled(application.busName());
     return AXError::cannotComplete;
@@ -143,7 +145,9 @@ void AtspiAccessibility::addSheets(const AtspiElement& element, const AtspiBusRe
   if (childrenAt == attributes.end() || !read.isWindow()) return;
   auto* children = std::get_if<AXArray>(&values[childrenAt - attributes.begin()].storage);
   if (!children) return;
-  auto tops = topLevels(connection_.route(element.busName(), timeoutMs), timeoutMs);
+  auto tops = topLevels(
+      connection_.route(element.busName(), timeoutMs, snapshots_.isKnownSmall(element.busName())),
+      timeoutMs);
   if (!tops) return;
   auto self = std::find_if(tops->begin(), tops->end(),
                            [&](const AtspiTopLevel& t) { return t.path == element.path(); });

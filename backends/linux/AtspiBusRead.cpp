@@ -16,7 +16,7 @@ namespace {
 
 // Children read ahead in one round trip: enough to keep the application busy, few enough that a
 // walk's budget is checked between them.
-constexpr std::size_t kReadAheadBatch = 32;
+constexpr std::size_t kReadAheadBatch = 64;
 
 bool wants(const std::vector<std::string>& attributes, const char* name) {
   return std::find(attributes.begin(), attributes.end(), name) != attributes.end();
@@ -93,12 +93,15 @@ std::vector<AXValue> AtspiBusRead::read(const std::vector<std::string>& attribut
                   .children = wants(attributes, "AXChildren")};
   stalled_ = connection_.isStalled(element_.busName());
   if (!stalled_) {
-    route_ = connection_.route(element_.busName(), timeoutMs_);
+    route_ = connection_.route(element_.busName(), timeoutMs_,
+                               snapshots_.isKnownSmall(element_.busName()));
     std::vector<AtspiFillItem> items{{element_.path(), std::move(node_)}};
     stalled_ = !fillNodes(route_, items, need, timeoutMs_);
     node_ = std::move(items[0].node);
     if (need.children && node_ && !node_->children && isLargeContainer() && !stalled_)
       node_->children = childPathsInView(route_, element_.path(), node_->childCount, timeoutMs_);
+    if (need.children && node_ && node_->children)
+      snapshots_.countChildren(element_.busName(), node_->children->size());
     // Only a walk's request (children with their texts) is read ahead of.
     if (need.children && need.text && node_ && node_->children && !stalled_)
       readAhead(*node_->children);

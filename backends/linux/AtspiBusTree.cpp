@@ -13,10 +13,9 @@ namespace {
 
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 constexpr const char* kRoot = "/org/a11y/atspi/accessible/root";
-// Children in view of one big container: more than a screen shows. A grid wider than its view
-// has children beside the view in every row; those are scanned, up to a bound.
-constexpr int kMaxInView = 1500;
-constexpr int kMaxScanned = 4 * kMaxInView;
+// Children of one big container scanned for those in view: more than a screen shows, with the
+// children beside the view in each row of a wide grid.
+constexpr int kMaxScanned = 6000;
 // Children asked for in one round trip.
 constexpr int kProbeBatch = 64;
 constexpr int kMaxDepth = 24;
@@ -96,7 +95,8 @@ std::vector<Child> probe(const AtspiRoute& route, const std::string& path, int f
 
 // What of `path` the screen can show: its extents clipped by its ancestors' up to the nearest
 // scroll pane or window.
-std::optional<Rect> visiblePart(const AtspiRoute& route, std::string path, int timeoutMs) {
+std::optional<Rect> visiblePart(const AtspiRoute& route, std::string path, int timeoutMs,
+                                std::optional<Rect>& own) {
   std::optional<Rect> visible;
   for (int depth = 0; depth < kMaxDepth && path != kRoot; ++depth) {
     AtspiCallBatch batch(route, timeoutMs);
@@ -108,6 +108,7 @@ std::optional<Rect> visiblePart(const AtspiRoute& route, std::string path, int t
     if (!*role || !*parent) return visible;
     auto frame = extentsOf(*extents);
     if (frame) visible = visible ? visible->intersection(*frame) : *frame;
+    if (depth == 0) own = frame;
     guint32 r = 0;
     g_variant_get(*role, "(u)", &r);
     if (depth > 0 && (r == ATSPI_ROLE_SCROLL_PANE || isWindowRole(static_cast<AtspiRole>(r))))
@@ -121,6 +122,37 @@ std::optional<Rect> visiblePart(const AtspiRoute& route, std::string path, int t
     path = *next;
   }
   return visible;
+}
+
+// The index of a child of `path` in `view`. GTK gives a child scrolled out of view no place at
+// all, and finds a child by index with a walk over its siblings (so asking the container which
+// child is at a point costs it a walk over every pair), so the children are probed where the
+// view's share of the container puts them if they are laid out evenly, first to last or last
+// first, and then ever farther from there.
+std::optional<int> childInView(const AtspiRoute& route, const std::string& path, const Rect& frame,
+                               const Rect& view, int count, int timeoutMs) {
+  const bool vertical = frame.height() > view.height();
+  const double length = vertical ? frame.height() : frame.width();
+  if (length <= 0) return std::nullopt;
+  const double middle = std::clamp(
+      ((vertical ? view.midY() - frame.minY() : view.midX() - frame.minX())) / length, 0.0, 1.0);
+  const int guesses[] = {static_cast<int>(middle * (count - 1)),
+                         static_cast<int>((1 - middle) * (count - 1))};
+  for (int distance = 0; distance < kMaxScanned / 2; distance += kProbeBatch) {
+    for (int guess : guesses) {
+      for (int side : {1, -1}) {
+        if (distance == 0 && side < 0) continue;
+        int first = guess + side * distance - (side < 0 ? kProbeBatch : 0);
+        int from = std::clamp(first, 0, count), to = std::clamp(first + kProbeBatch, 0, count);
+        if (from >= to) continue;
+        auto children = probe(route, path, from, to - from, timeoutMs);
+        for (std::size_t i = 0; i < children.size(); ++i)
+          if (children[i].frame && children[i].frame->intersects(view))
+            return from + static_cast<int>(i);
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -158,55 +190,44 @@ std::optional<std::vector<std::string>> childPaths(const AtspiRoute& route, cons
 
 std::vector<std::string> childPathsInView(const AtspiRoute& route, const std::string& path,
                                           int count, int timeoutMs) {
-  auto firstOnes = [&] {
-    std::vector<std::string> paths;
-    for (Child& c : probe(route, path, 0, std::min(count, kMaxInView), timeoutMs))
+  std::vector<std::string> paths;
+  std::optional<Rect> frame;
+  auto view = visiblePart(route, path, timeoutMs, frame);
+  auto seed = view && frame && !view->isEmpty()
+                  ? childInView(route, path, *frame, *view, count, timeoutMs)
+                  : std::nullopt;
+  if (!seed) {
+    for (Child& c : probe(route, path, 0, std::min(count, kProbeBatch), timeoutMs))
       paths.push_back(std::move(c.path));
     return paths;
-  };
-  auto view = visiblePart(route, path, timeoutMs);
-  auto ends = probe(route, path, 0, 1, timeoutMs);
-  auto last = probe(route, path, count - 1, 1, timeoutMs);
-  if (!view || view->isEmpty() || ends.empty() || last.empty() || !ends[0].frame || !last[0].frame)
-    return firstOnes();
-  // The direction the children follow each other in: down or across, forwards or backwards (GTK's
-  // grid lists its children last first).
-  const Rect first = *ends[0].frame, final = *last[0].frame;
-  const bool vertical = final.minY() != first.minY();
-  if (!vertical && final.minX() == first.minX()) return firstOnes();
-  const double sign =
-      (vertical ? final.minY() > first.minY() : final.minX() > first.minX()) ? 1 : -1;
-  auto start = [&](const Rect& r) {
-    return sign > 0 ? (vertical ? r.minY() : r.minX()) : -(vertical ? r.maxY() : r.maxX());
-  };
-  auto end = [&](const Rect& r) {
-    return sign > 0 ? (vertical ? r.maxY() : r.maxX()) : -(vertical ? r.minY() : r.minX());
-  };
-  const double viewStart = start(*view), viewEnd = end(*view);
-
-  // The first child that ends past the view's start.
-  int lo = 0, hi = count - 1;
-  while (lo < hi) {
-    int mid = lo + (hi - lo) / 2;
-    auto probed = probe(route, path, mid, 1, timeoutMs);
-    if (probed.empty() || !probed[0].frame) return firstOnes();
-    if (end(*probed[0].frame) > viewStart)
-      hi = mid;
-    else
-      lo = mid + 1;
   }
-  std::vector<std::string> paths;
-  for (int at = lo;
-       at < count && at - lo < kMaxScanned && static_cast<int>(paths.size()) < kMaxInView;
-       at += kProbeBatch) {
-    auto children = probe(route, path, at, std::min(kProbeBatch, count - at), timeoutMs);
-    if (children.empty()) break;
-    for (Child& c : children) {
-      if (c.frame && start(*c.frame) >= viewEnd) return paths;
-      if (c.frame && c.frame->intersects(*view)) paths.push_back(std::move(c.path));
+  // Outwards from the child found, both ways, until a whole batch of children lies outside the
+  // view: in a grid wider than its view, each row has children beside it.
+  std::vector<std::string> before;
+  int scanned = 0;
+  for (int direction : {-1, 1}) {
+    int at = direction < 0 ? *seed - 1 : *seed;
+    while (at >= 0 && at < count && scanned < kMaxScanned) {
+      int first = direction < 0 ? std::max(0, at - kProbeBatch + 1) : at;
+      int n = direction < 0 ? at - first + 1 : std::min(kProbeBatch, count - at);
+      auto children = probe(route, path, first, n, timeoutMs);
+      scanned += n;
+      if (children.empty()) break;
+      if (direction < 0) std::reverse(children.begin(), children.end());
+      bool anyInView = false;
+      for (Child& c : children) {
+        if (!c.frame || !c.frame->intersects(*view)) continue;
+        anyInView = true;
+        (direction < 0 ? before : paths).push_back(std::move(c.path));
+      }
+      if (!anyInView) break;
+      at += direction * n;
     }
   }
-  return paths;
+  std::reverse(before.begin(), before.end());
+  before.insert(before.end(), std::make_move_iterator(paths.begin()),
+                std::make_move_iterator(paths.end()));
+  return before;
 }
 
 std::optional<std::vector<AtspiTopLevel>> topLevels(const AtspiRoute& route, int timeoutMs) {

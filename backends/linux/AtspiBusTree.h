@@ -22,9 +22,10 @@ std::optional<std::vector<std::string>> childPaths(GDBusConnection* bus, const s
                                                    const std::string& path, int timeoutMs);
 
 // The children of a container of `count` children that lie in its visible part (its own extents
-// clipped by those of its ancestors up to the nearest scroll pane or window). Children are found
-// by bisection on their place along the container's direction, so it costs a few dozen calls
-// however many children there are. Where the children have no places in order, the first ones.
+// clipped by those of its ancestors up to the nearest scroll pane or window): one child in view is
+// found where the view's share of the container puts it, and its neighbours are read outwards
+// from it while they show, so the cost follows what is in view, not the number of children. Where
+// no child in view is found, the first ones.
 std::vector<std::string> childPathsInView(const AtspiRoute& route, const std::string& path,
                                           int count, int timeoutMs);
 

@@ -23,7 +23,12 @@ void AtspiCallBatch::onReply(GObject* source, GAsyncResult* result, void* data) 
   GError* error = nullptr;
   slot->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   if (error) {
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) slot->batch->timedOut_ = true;
+    // An application that has gone answers no better than a hung one.
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN))
+      slot->batch->timedOut_ = true;
     g_error_free(error);
   }
   --slot->batch->left_;

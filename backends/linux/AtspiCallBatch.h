@@ -35,7 +35,7 @@ class AtspiCallBatch {
                   GVariant* parameters, const char* replyType);
   // Waits for every reply sent so far; each ends by its time-out at the latest.
   void wait();
-  // Whether a call ran into its time-out: the application does not answer.
+  // Whether a call ran into its time-out, or found the application gone: it does not answer.
   bool timedOut() const { return timedOut_; }
 
  private:

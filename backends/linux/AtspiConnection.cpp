@@ -69,17 +69,19 @@ AtspiConnection::~AtspiConnection() {
   if (bus_) g_object_unref(bus_);
 }
 
-AtspiRoute AtspiConnection::route(const std::string& busName, int timeoutMs) {
+AtspiRoute AtspiConnection::route(const std::string& busName, int timeoutMs, bool mayAsk) {
   AtspiRoute viaBus{bus_, busName, false};
   if (!bus_ || busName.empty()) return viaBus;
   {
     std::lock_guard lock(mutex_);
     if (auto it = peers_.find(busName); it != peers_.end()) {
-      // A closed connection means the application has gone: over the bus its calls fail at once.
-      if (!it->second || g_dbus_connection_is_closed(it->second)) return viaBus;
+      if (!it->second) return viaBus;
+      // The application has gone: its calls fail at once, as calls to a dead process do.
+      if (g_dbus_connection_is_closed(it->second)) return {nullptr, busName, false};
       return {it->second, busName, true};
     }
   }
+  if (!mayAsk) return viaBus;
   AtspiCallBatch batch(viaBus, timeoutMs);
   GVariant** reply = batch.send("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
                                 "GetApplicationBusAddress", nullptr, "(s)");

@@ -47,8 +47,8 @@ class AtspiConnection {
 
   // Where calls to `busName` go: straight to the application when it offers a connection of its
   // own (GTK's bridge does), which spares every call and reply the way through the bus daemon;
-  // else over the bus. The first call for an application asks it for its address.
-  AtspiRoute route(const std::string& busName, int timeoutMs);
+  // else over the bus. The application is asked for its address only when `mayAsk`.
+  AtspiRoute route(const std::string& busName, int timeoutMs, bool mayAsk);
 
   // An application that let a call run into its time-out: further requests to it fail at once for
   // a while, so that a search pass asking a hung application for the bounds of many hits does not

@@ -78,13 +78,20 @@ void AtspiSnapshots::countRequest(const std::string& busName) {
   ++requests_[busName];
 }
 
-bool AtspiSnapshots::startWalk(const std::string& busName) {
+void AtspiSnapshots::countChildren(const std::string& busName, std::size_t children) {
   std::lock_guard lock(mutex_);
-  byBusName_.erase(busName);
-  long last = std::exchange(requests_[busName], 0);
-  if (last > 0) lastWalkRequests_[busName] = last;
+  discovered_[busName] += static_cast<long>(children);
+}
+
+bool AtspiSnapshots::isKnownSmall(const std::string& busName) {
+  std::lock_guard lock(mutex_);
+  return isKnownSmallLocked(busName);
+}
+
+bool AtspiSnapshots::isKnownSmallLocked(const std::string& busName) {
   auto size = lastWalkRequests_.find(busName);
   if (size == lastWalkRequests_.end() || size->second > kMaxSnapshotElements) return false;
+  if (large_.count(busName)) return false;
   auto refused = refusals_.find(busName);
   if (refused == refusals_.end()) return true;
   if (std::chrono::steady_clock::now() - refused->second < kRefusalMemory) return false;
@@ -92,9 +99,19 @@ bool AtspiSnapshots::startWalk(const std::string& busName) {
   return true;
 }
 
+bool AtspiSnapshots::startWalk(const std::string& busName) {
+  std::lock_guard lock(mutex_);
+  byBusName_.erase(busName);
+  long last = std::exchange(requests_[busName], 0);
+  long discovered = std::exchange(discovered_[busName], 0);
+  // A walk that stopped early (its budget, its node limit) has not seen the whole tree.
+  if (last > 0) lastWalkRequests_[busName] = last >= discovered ? last : kMaxSnapshotElements + 1;
+  return isKnownSmallLocked(busName);
+}
+
 void AtspiSnapshots::noteLargeContainer(const std::string& busName) {
   std::lock_guard lock(mutex_);
-  refusals_[busName] = std::chrono::steady_clock::now();
+  large_.insert(busName);
 }
 
 void AtspiSnapshots::read(GDBusConnection* bus, const std::string& busName, int timeoutMs) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -63,8 +64,14 @@ class AtspiSnapshots {
   void put(const std::string& busName, const std::string& path, AtspiSnapshotNode node);
   // Drops what is left of the application's last snapshot.
   void forget(const std::string& busName);
-  // One element request of a walk of the application.
+  // One element request of a walk of the application, and the children it found.
   void countRequest(const std::string& busName);
+  void countChildren(const std::string& busName, std::size_t children);
+  // Whether the application's last walk saw its whole tree, and found it small. Only such an
+  // application is asked for anything that makes its bridge build a cache of its whole tree (its
+  // structure, its own bus address): GTK does that with a search per element that is linear in its
+  // siblings, which took a container of 30,000 labels 30 s.
+  bool isKnownSmall(const std::string& busName);
   // A walk of the application starts: what is left of its last snapshot goes. True when the
   // application is to be asked for a new one: only once a walk has shown its tree to be small.
   // GTK builds the reply with a search per element that is linear in its siblings, so a big tree
@@ -92,9 +99,13 @@ class AtspiSnapshots {
   // Applications that did not answer GetItems (no cache interface, or a tree too big for the
   // time-out) are walked element by element for a while rather than made to wait again.
   std::map<std::string, std::chrono::steady_clock::time_point> refusals_;
+  bool isKnownSmallLocked(const std::string& busName);
   // Element requests of the walk in progress, and of the last whole walk, by application.
   std::map<std::string, long> requests_;
   std::map<std::string, long> lastWalkRequests_;
+  std::map<std::string, long> discovered_;
+  // Applications with a container too big to list; never small again.
+  std::set<std::string> large_;
 };
 
 // The structure of an application; absent when it does not answer GetItems in time (toolkits
