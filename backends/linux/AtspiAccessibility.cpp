@@ -1,6 +1,7 @@
 #include "backends/linux/AtspiAccessibility.h"
 
 #include <atspi/atspi.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "backends/linux/AtspiBusRead.h"
 #include "backends/linux/AtspiBusTree.h"
+#include "backends/linux/AtspiCallBatch.h"
 #include "backends/linux/AtspiElement.h"
 #include "backends/linux/AtspiLock.h"
 #include "backends/linux/AtspiRequest.h"
@@ -166,12 +168,32 @@ AXValue AtspiAccessibility::copyParameterizedAttribute(const AXElement& element,
   const AXRange* range = parameter.range();
   if (!range) return AXError::illegalArgument;
   if (!connection_.isConnected()) return AXError::apiDisabled;
+  int timeoutMs = connection_.callTimeoutMs(e->busName());
+  auto kept = snapshots_.keptText(e->busName(), e->path());
+  // A walk kept the text, so the element has one that may be read: its boxes are asked for over
+  // our own connection, without making libatspi's first contact with a big application.
+  if (kept && range->location >= 0 && range->length >= 0) {
+    if (connection_.isStalled(e->busName())) return AXError::cannotComplete;
+    auto offsets = AtspiRequest::characterOffsets(*kept, *range);
+    if (!offsets) return AXError::illegalArgument;
+    AtspiRoute route =
+        connection_.route(e->busName(), timeoutMs, snapshots_.isKnownSmall(e->busName()));
+    AtspiCallBatch batch(route, timeoutMs);
+    GVariant** reply = batch.send(
+        e->path(), "org.a11y.atspi.Text", "GetRangeExtents",
+        g_variant_new("(iiu)", offsets->first, offsets->second, guint32(ATSPI_COORD_TYPE_SCREEN)),
+        "(iiii)");
+    batch.wait();
+    if (batch.timedOut()) connection_.noteStalled(e->busName());
+    if (!*reply) return AXError::cannotComplete;
+    gint32 x = 0, y = 0, w = 0, h = 0;
+    g_variant_get(*reply, "(iiii)", &x, &y, &w, &h);
+    return Rect(x, y, w, h);
+  }
   std::lock_guard lock(atspiLock());
   connection_.drainEvents();
-  int timeoutMs = connection_.callTimeoutMs(e->busName());
   connection_.applyCallTimeout(timeoutMs);
   AtspiRequest request(*e, connection_, timeoutMs);
-  auto kept = snapshots_.keptText(e->busName(), e->path());
   return request.boundsForRange(*range, kept.get());
 }
 

@@ -47,20 +47,21 @@ bool AtspiBusRead::isWindow() const {
 
 bool AtspiBusRead::isLargeContainer() const { return node_ && node_->childCount > kLargeContainer; }
 
-void AtspiBusRead::readAhead(const std::vector<std::string>& children) {
-  AtspiWants all{.frame = true, .text = true, .children = true};
-  for (std::size_t at = 0; at < children.size(); at += kReadAheadBatch) {
-    std::vector<AtspiFillItem> items;
-    for (std::size_t i = at; i < children.size() && i < at + kReadAheadBatch; ++i)
-      items.push_back({children[i], snapshots_.take(element_.busName(), children[i])});
-    bool answered = fillNodes(route_, items, all, timeoutMs_);
-    for (AtspiFillItem& item : items)
-      if (item.node) snapshots_.put(element_.busName(), item.path, std::move(*item.node));
-    if (!answered) {
-      connection_.noteStalled(element_.busName());
-      return;
-    }
+bool AtspiBusRead::readWithSiblings(AtspiWants need) {
+  // The walk asks for the siblings next: what it will ask of them goes with this element's calls.
+  const bool walkLike = need.text && need.children && need.frame;
+  std::vector<AtspiFillItem> items{{element_.path(), std::move(node_)}};
+  if (walkLike && !(items[0].node && items[0].node->live.extentsRead)) {
+    for (std::string& path :
+         snapshots_.siblingsAfter(element_.busName(), element_.path(), kReadAheadBatch - 1))
+      items.push_back({path, snapshots_.take(element_.busName(), path)});
   }
+  if (items.size() > 1) need = AtspiWants{.frame = true, .text = true, .children = true};
+  bool answered = fillNodes(route_, items, need, timeoutMs_);
+  node_ = std::move(items[0].node);
+  for (std::size_t i = 1; i < items.size(); ++i)
+    if (items[i].node) snapshots_.put(element_.busName(), items[i].path, std::move(*items[i].node));
+  return answered;
 }
 
 AXValue AtspiBusRead::hidden() {
@@ -95,16 +96,13 @@ std::vector<AXValue> AtspiBusRead::read(const std::vector<std::string>& attribut
   if (!stalled_) {
     route_ = connection_.route(element_.busName(), timeoutMs_,
                                snapshots_.isKnownSmall(element_.busName()));
-    std::vector<AtspiFillItem> items{{element_.path(), std::move(node_)}};
-    stalled_ = !fillNodes(route_, items, need, timeoutMs_);
-    node_ = std::move(items[0].node);
+    stalled_ = !readWithSiblings(need);
     if (need.children && node_ && !node_->children && isLargeContainer() && !stalled_)
       node_->children = childPathsInView(route_, element_.path(), node_->childCount, timeoutMs_);
     if (need.children && node_ && node_->children)
       snapshots_.countChildren(element_.busName(), node_->children->size());
-    // Only a walk's request (children with their texts) is read ahead of.
-    if (need.children && need.text && node_ && node_->children && !stalled_)
-      readAhead(*node_->children);
+    if (need.children && need.text && node_ && node_->children)
+      snapshots_.keepSiblings(element_.busName(), *node_->children);
     if (stalled_) connection_.noteStalled(element_.busName());
   }
 

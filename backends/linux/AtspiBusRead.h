@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/linux/AtspiBusFill.h"
 #include "backends/linux/AtspiConnection.h"
 #include "backends/linux/AtspiElement.h"
 #include "backends/linux/AtspiSnapshots.h"
@@ -15,10 +16,10 @@ namespace tarvolen::linux_backend {
 // that walks of different applications go on side by side (see `fillNodes`).
 //
 // A walk reads an element and then each of its children in turn; one request at a time would leave
-// the application idle between round trips. So a request that lists an element's children reads
-// ahead what the walk will ask of each child, all children's calls at once, and keeps it in the
-// walk's snapshot, where it serves the walk's request for that child only. The application's own
-// work per element is then the bound.
+// the application idle between round trips. So the walk's request for a child reads what the walk
+// will ask of the next siblings too, all their calls at once, and keeps it in the walk's snapshot,
+// where it serves the walk's request for that sibling only. The application's own work per element
+// is then the bound, and what is read ahead is what the walk asks for next, within its budget.
 //
 // A container of more than `kLargeContainer` children gives only the children in view.
 class AtspiBusRead {
@@ -36,7 +37,9 @@ class AtspiBusRead {
   bool isLargeContainer() const;
 
  private:
-  void readAhead(const std::vector<std::string>& children);
+  // Reads the element, and for a walk's request its next siblings with it; false when the
+  // application did not answer.
+  bool readWithSiblings(AtspiWants need);
   AXValue hidden();
 
   const AtspiElement& element_;

@@ -52,8 +52,30 @@ void AtspiSnapshots::put(const std::string& busName, const std::string& path,
   entry.nodes[path] = std::move(node);
 }
 
+void AtspiSnapshots::keepSiblings(const std::string& busName,
+                                  const std::vector<std::string>& children) {
+  auto all = std::make_shared<const std::vector<std::string>>(children);
+  std::lock_guard lock(mutex_);
+  auto& byPath = siblings_[busName];
+  for (std::size_t i = 0; i < all->size(); ++i) byPath[(*all)[i]] = Siblings{all, i};
+}
+
+std::vector<std::string> AtspiSnapshots::siblingsAfter(const std::string& busName,
+                                                       const std::string& path, std::size_t n) {
+  std::lock_guard lock(mutex_);
+  auto app = siblings_.find(busName);
+  if (app == siblings_.end()) return {};
+  auto at = app->second.find(path);
+  if (at == app->second.end()) return {};
+  const auto& all = *at->second.all;
+  std::size_t from = at->second.index + 1;
+  return std::vector<std::string>(all.begin() + std::min(from, all.size()),
+                                  all.begin() + std::min(from + n, all.size()));
+}
+
 void AtspiSnapshots::forget(const std::string& busName) {
   std::lock_guard lock(mutex_);
+  siblings_.erase(busName);
   byBusName_.erase(busName);
   texts_.erase(busName);
 }

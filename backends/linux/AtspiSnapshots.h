@@ -62,6 +62,11 @@ class AtspiSnapshots {
   std::optional<AtspiSnapshotNode> take(const std::string& busName, const std::string& path);
   // Keeps an element read ahead of the walk's request for it.
   void put(const std::string& busName, const std::string& path, AtspiSnapshotNode node);
+  // The children a walk's request listed, so that the walk's request for one reads the next ones
+  // with it; and those after `path`, at most `n`.
+  void keepSiblings(const std::string& busName, const std::vector<std::string>& children);
+  std::vector<std::string> siblingsAfter(const std::string& busName, const std::string& path,
+                                         std::size_t n);
   // Drops what is left of the application's last snapshot.
   void forget(const std::string& busName);
   // One element request of a walk of the application, and the children it found.
@@ -104,6 +109,11 @@ class AtspiSnapshots {
   std::map<std::string, long> requests_;
   std::map<std::string, long> lastWalkRequests_;
   std::map<std::string, long> discovered_;
+  struct Siblings {
+    std::shared_ptr<const std::vector<std::string>> all;
+    std::size_t index;
+  };
+  std::map<std::string, std::unordered_map<std::string, Siblings>> siblings_;
   // Applications with a container too big to list; never small again.
   std::set<std::string> large_;
 };
