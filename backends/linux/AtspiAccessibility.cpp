@@ -121,7 +121,7 @@ AXValue AtspiAccessibility::readWindows(const AtspiElement& application, int tim
   if (!application.exists() || connection_.isStalled(application.busName()))
     return AXError::cannotComplete;
   auto tops = topLevels(connection_.route(application.busName(), timeoutMs,
-                                          snapshots_.isKnownSmall(application.busName())),
+                                          snapshots_.mayConnectDirectly(application.busName())),
                         timeoutMs);
   if (!tops) {
     connection_.noteStalled(application.busName());
@@ -147,9 +147,9 @@ void AtspiAccessibility::addSheets(const AtspiElement& element, const AtspiBusRe
   if (childrenAt == attributes.end() || !read.isWindow()) return;
   auto* children = std::get_if<AXArray>(&values[childrenAt - attributes.begin()].storage);
   if (!children) return;
-  auto tops = topLevels(
-      connection_.route(element.busName(), timeoutMs, snapshots_.isKnownSmall(element.busName())),
-      timeoutMs);
+  auto tops = topLevels(connection_.route(element.busName(), timeoutMs,
+                                          snapshots_.mayConnectDirectly(element.busName())),
+                        timeoutMs);
   if (!tops) return;
   auto self = std::find_if(tops->begin(), tops->end(),
                            [&](const AtspiTopLevel& t) { return t.path == element.path(); });
@@ -177,7 +177,7 @@ AXValue AtspiAccessibility::copyParameterizedAttribute(const AXElement& element,
     auto offsets = AtspiRequest::characterOffsets(*kept, *range);
     if (!offsets) return AXError::illegalArgument;
     AtspiRoute route =
-        connection_.route(e->busName(), timeoutMs, snapshots_.isKnownSmall(e->busName()));
+        connection_.route(e->busName(), timeoutMs, snapshots_.mayConnectDirectly(e->busName()));
     AtspiCallBatch batch(route, timeoutMs);
     GVariant** reply = batch.send(
         e->path(), "org.a11y.atspi.Text", "GetRangeExtents",

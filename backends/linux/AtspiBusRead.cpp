@@ -95,7 +95,7 @@ std::vector<AXValue> AtspiBusRead::read(const std::vector<std::string>& attribut
   stalled_ = connection_.isStalled(element_.busName());
   if (!stalled_) {
     route_ = connection_.route(element_.busName(), timeoutMs_,
-                               snapshots_.isKnownSmall(element_.busName()));
+                               snapshots_.mayConnectDirectly(element_.busName()));
     stalled_ = !readWithSiblings(need);
     if (need.children && node_ && !node_->children && isLargeContainer() && !stalled_)
       node_->children = childPathsInView(route_, element_.path(), node_->childCount, timeoutMs_);

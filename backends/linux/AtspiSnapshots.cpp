@@ -14,6 +14,7 @@ constexpr auto kIdleLifetime = std::chrono::seconds(1);
 constexpr auto kRefusalMemory = std::chrono::seconds(60);
 // Measured: 2,007 items in 221 ms; 3,000 no longer within 800 ms.
 constexpr long kMaxSnapshotElements = 2500;
+constexpr long kMaxDirectElements = 20000;
 // Measured: 2,007 items in 221 ms from GTK. A structure read that takes longer than a whole walk's
 // budget would only lengthen the scan: such trees are walked element by element instead.
 constexpr int kReadTimeoutMs = 800;
@@ -110,6 +111,13 @@ bool AtspiSnapshots::isKnownSmall(const std::string& busName) {
   return isKnownSmallLocked(busName);
 }
 
+bool AtspiSnapshots::mayConnectDirectly(const std::string& busName) {
+  std::lock_guard lock(mutex_);
+  auto discovered = lastDiscovered_.find(busName);
+  return discovered != lastDiscovered_.end() && discovered->second <= kMaxDirectElements &&
+         !large_.count(busName);
+}
+
 bool AtspiSnapshots::isKnownSmallLocked(const std::string& busName) {
   auto size = lastWalkRequests_.find(busName);
   if (size == lastWalkRequests_.end() || size->second > kMaxSnapshotElements) return false;
@@ -126,6 +134,7 @@ bool AtspiSnapshots::startWalk(const std::string& busName) {
   byBusName_.erase(busName);
   long last = std::exchange(requests_[busName], 0);
   long discovered = std::exchange(discovered_[busName], 0);
+  if (last > 0) lastDiscovered_[busName] = discovered;
   // A walk that stopped early (its budget, its node limit) has not seen the whole tree.
   if (last > 0) lastWalkRequests_[busName] = last >= discovered ? last : kMaxSnapshotElements + 1;
   return isKnownSmallLocked(busName);

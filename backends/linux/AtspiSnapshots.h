@@ -77,6 +77,11 @@ class AtspiSnapshots {
   // structure, its own bus address): GTK does that with a search per element that is linear in its
   // siblings, which took a container of 30,000 labels 30 s.
   bool isKnownSmall(const std::string& busName);
+  // Whether the application may be asked for its own bus address: its last walk, whole or not,
+  // met no container too big to list and not too many elements. The cache GTK then builds costs it
+  // a search per element that is linear in its siblings only: 20,000 labels in rows of 100 took
+  // it well under a second, one container of 30,000 labels 30 s.
+  bool mayConnectDirectly(const std::string& busName);
   // A walk of the application starts: what is left of its last snapshot goes. True when the
   // application is to be asked for a new one: only once a walk has shown its tree to be small.
   // GTK builds the reply with a search per element that is linear in its siblings, so a big tree
@@ -109,6 +114,7 @@ class AtspiSnapshots {
   std::map<std::string, long> requests_;
   std::map<std::string, long> lastWalkRequests_;
   std::map<std::string, long> discovered_;
+  std::map<std::string, long> lastDiscovered_;
   struct Siblings {
     std::shared_ptr<const std::vector<std::string>> all;
     std::size_t index;
