@@ -26,20 +26,49 @@ struct Sent {
   GVariant** role = nullptr;
   GVariant** states = nullptr;
   GVariant** interfaces = nullptr;
-  GVariant** properties = nullptr;
+  GVariant** name = nullptr;
+  GVariant** description = nullptr;
+  GVariant** childCount = nullptr;
   GVariant** extents = nullptr;
   GVariant** text = nullptr;
-  GVariant** number = nullptr;
+  GVariant** current = nullptr;
+  GVariant** minimum = nullptr;
+  GVariant** maximum = nullptr;
   GVariant** children = nullptr;
   GVariant** count = nullptr;
 };
+
+// One property, asked for alone: Qt 6.4 crashes when asked for all of an interface's at once.
+GVariant** sendGet(AtspiCallBatch& batch, const std::string& path, const char* interface,
+                   const char* property) {
+  return batch.send(path, kProperties, "Get", g_variant_new("(ss)", interface, property), "(v)");
+}
+
+// The value of a property's reply, when of `type`; unref'd by the caller.
+GVariant* propertyOf(GVariant* reply, const GVariantType* type) {
+  if (!reply) return nullptr;
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  if (g_variant_is_of_type(value, type)) return value;
+  g_variant_unref(value);
+  return nullptr;
+}
+
+std::optional<double> numberOf(GVariant* reply) {
+  GVariant* value = propertyOf(reply, G_VARIANT_TYPE_DOUBLE);
+  if (!value) return std::nullopt;
+  double number = g_variant_get_double(value);
+  g_variant_unref(value);
+  return number;
+}
 
 void sendStructure(AtspiCallBatch& batch, const std::string& path, Sent& sent) {
   sent.role = batch.send(path, kAccessible, "GetRole", nullptr, "(u)");
   sent.states = batch.send(path, kAccessible, "GetState", nullptr, "(au)");
   sent.interfaces = batch.send(path, kAccessible, "GetInterfaces", nullptr, "(as)");
-  sent.properties =
-      batch.send(path, kProperties, "GetAll", g_variant_new("(s)", kAccessible), "(a{sv})");
+  sent.name = sendGet(batch, path, kAccessible, "Name");
+  sent.description = sendGet(batch, path, kAccessible, "Description");
+  sent.childCount = sendGet(batch, path, kAccessible, "ChildCount");
 }
 
 // Sends what depends on the structure and is not known yet; false when nothing is left to ask.
@@ -58,8 +87,11 @@ bool sendLive(AtspiCallBatch& batch, const std::string& path, const AtspiSnapsho
     sentAny = true;
   }
   if (wants.text && !live.numberRead && hasNumberValue(node)) {
-    sent.number = batch.send(path, kProperties, "GetAll",
-                             g_variant_new("(s)", "org.a11y.atspi.Value"), "(a{sv})");
+    sent.current = sendGet(batch, path, "org.a11y.atspi.Value", "CurrentValue");
+    if (node.role == ATSPI_ROLE_SCROLL_BAR) {
+      sent.minimum = sendGet(batch, path, "org.a11y.atspi.Value", "MinimumValue");
+      sent.maximum = sendGet(batch, path, "org.a11y.atspi.Value", "MaximumValue");
+    }
     sentAny = true;
   }
   if (wants.children && !node.children && node.childCount < 0) {
@@ -76,7 +108,7 @@ bool sendLive(AtspiCallBatch& batch, const std::string& path, const AtspiSnapsho
 }
 
 std::optional<AtspiSnapshotNode> structureOf(const Sent& sent) {
-  if (!*sent.role || !*sent.states || !*sent.interfaces || !*sent.properties) return std::nullopt;
+  if (!*sent.role || !*sent.states || !*sent.interfaces) return std::nullopt;
   AtspiSnapshotNode node;
   guint32 role = 0;
   g_variant_get(*sent.role, "(u)", &role);
@@ -93,13 +125,17 @@ std::optional<AtspiSnapshotNode> structureOf(const Sent& sent) {
   while (g_variant_iter_next(names, "&s", &name))
     node.interfaces.push_back(shortInterfaceName(name));
   g_variant_iter_free(names);
-  GVariant* dict = g_variant_get_child_value(*sent.properties, 0);
-  const gchar* text = nullptr;
-  if (g_variant_lookup(dict, "Name", "&s", &text)) node.name = text;
-  if (g_variant_lookup(dict, "Description", "&s", &text)) node.description = text;
-  gint32 count = -1;
-  if (g_variant_lookup(dict, "ChildCount", "i", &count)) node.childCount = count;
-  g_variant_unref(dict);
+  for (auto [reply, into] :
+       {std::pair{*sent.name, &node.name}, std::pair{*sent.description, &node.description}}) {
+    if (GVariant* text = propertyOf(reply, G_VARIANT_TYPE_STRING)) {
+      *into = g_variant_get_string(text, nullptr);
+      g_variant_unref(text);
+    }
+  }
+  if (GVariant* count = propertyOf(*sent.childCount, G_VARIANT_TYPE_INT32)) {
+    node.childCount = g_variant_get_int32(count);
+    g_variant_unref(count);
+  }
   return node;
 }
 
@@ -124,20 +160,17 @@ void takeLive(const Sent& sent, AtspiSnapshotNode& node) {
     if (*sent.text) g_variant_get(*sent.text, "(&s)", &raw);
     if (*sent.text) live.text = raw ? raw : "";
   }
-  if (sent.number) {
+  if (sent.current) {
     live.numberRead = true;
-    double min = 0, max = 0, current = 0;
-    GVariant* dict = *sent.number ? g_variant_get_child_value(*sent.number, 0) : nullptr;
-    if (dict && g_variant_lookup(dict, "CurrentValue", "d", &current)) {
-      if (node.role != ATSPI_ROLE_SCROLL_BAR) {
-        live.number = current;
-      } else if (g_variant_lookup(dict, "MinimumValue", "d", &min) &&
-                 g_variant_lookup(dict, "MaximumValue", "d", &max)) {
-        // The scrolled fraction, as the logic computes content offsets from it.
-        live.number = max <= min ? 0.0 : std::clamp((current - min) / (max - min), 0.0, 1.0);
-      }
+    auto current = numberOf(*sent.current);
+    if (current && !sent.minimum) {
+      live.number = current;
+    } else if (auto min = sent.minimum ? numberOf(*sent.minimum) : std::nullopt,
+               max = sent.maximum ? numberOf(*sent.maximum) : std::nullopt;
+               current && min && max) {
+      // The scrolled fraction, as the logic computes content offsets from it.
+      live.number = *max <= *min ? 0.0 : std::clamp((*current - *min) / (*max - *min), 0.0, 1.0);
     }
-    if (dict) g_variant_unref(dict);
   }
   if (sent.count && *sent.count) {
     GVariant* value = nullptr;
