@@ -1,6 +1,8 @@
 // Walk speed over AT-SPI2 on the GTK test application with 2,000 and 20,000 elements: the tree walk
 // of the logic through AtspiAccessibility, against a plain libatspi walk that reads the same per
-// element (libatspi's defaults) measured in the same run on an identical application. It runs
+// element (libatspi's defaults) measured in the same run on an identical application. The
+// application's own CPU time per element bounds any reader of it; the walk's rate is also given
+// as a share of that bound. It runs
 // itself inside a private headless desktop (tests/linux/desktop.sh).
 #include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@
 #include "backends/linux/AtspiLock.h"
 #include "bench/HeadlessDesktop.h"
 #include "runtime/ThreadRuntime.h"
+#include "tests/linux/ForwardingAccessibility.h"
 #include "tests/linux/TestApp.h"
 
 namespace {
@@ -30,38 +33,11 @@ using tarvolen::linux_backend::AtspiAccessibility;
 using tarvolen::testing::GtkApp;
 
 // Counts the elements a walk asks for, one request per element.
-class CountingAccessibility final : public Accessibility {
- public:
-  explicit CountingAccessibility(Accessibility& inner) : inner_(inner) {}
+struct CountingAccessibility {
+  explicit CountingAccessibility(Accessibility& inner)
+      : forwarding(inner, [this](const AXElement&) { ++elements; }) {}
   std::atomic<long> elements{0};
-
-  AXElement applicationElement(ProcessID pid) override { return inner_.applicationElement(pid); }
-  std::optional<ProcessID> processID(const AXElement& e) override { return inner_.processID(e); }
-  AXError setMessagingTimeout(const AXElement& e, double s) override {
-    return inner_.setMessagingTimeout(e, s);
-  }
-  AXValue copyAttribute(const AXElement& e, const std::string& a) override {
-    return inner_.copyAttribute(e, a);
-  }
-  std::vector<AXValue> copyAttributes(const AXElement& e,
-                                      const std::vector<std::string>& a) override {
-    ++elements;
-    return inner_.copyAttributes(e, a);
-  }
-  AXValue copyParameterizedAttribute(const AXElement& e, const std::string& a,
-                                     const AXValue& p) override {
-    return inner_.copyParameterizedAttribute(e, a, p);
-  }
-  AXError setAttribute(const AXElement& e, const std::string& a, const AXValue& v) override {
-    return inner_.setAttribute(e, a, v);
-  }
-  AXError performAction(const AXElement& e, const std::string& a) override {
-    return inner_.performAction(e, a);
-  }
-  bool isProcessTrusted(bool p) override { return inner_.isProcessTrusted(p); }
-
- private:
-  Accessibility& inner_;
+  tarvolen::testing::ForwardingAccessibility forwarding;
 };
 
 class NoWorkspace final : public Workspace {
@@ -102,6 +78,8 @@ GtkApp& appFor(long labels, long kind) {
 }
 
 std::map<std::pair<long, long>, double> rates;
+// Elements per second of the application's own CPU time.
+std::map<std::pair<long, long>, double> bounds;
 
 // CPU seconds a process has used so far, from /proc.
 double cpuSeconds(pid_t pid) {
@@ -186,8 +164,8 @@ void BM_Walk(benchmark::State& state) {
   SteadyClock clock;
   NoWorkspace workspace;
   CountingAccessibility counting(atspi);
-  AccessibilityEnablement enablement(counting, workspace);
-  TextNodeCollector collector(counting, clock, enablement);
+  AccessibilityEnablement enablement(counting.forwarding, workspace);
+  TextNodeCollector collector(counting.forwarding, clock, enablement);
   long elements = 0;
   double seconds = 0;
   double appCpu = 0;
@@ -210,6 +188,7 @@ void BM_Walk(benchmark::State& state) {
   state.counters["app_cpu_us_per_element"] = elements ? 1e6 * appCpu / elements : 0;
   state.counters["elements_per_s"] = elements / seconds;
   rates[{labels, kind}] = elements / seconds;
+  bounds[{labels, kind}] = appCpu > 0 ? elements / appCpu : 0;
 }
 
 BENCHMARK(BM_Walk)
@@ -328,8 +307,12 @@ int main(int argc, char** argv) {
     auto plain = rates.find({labels, 1});
     auto ours = rates.find({labels, 0});
     if (plain == rates.end() || ours == rates.end() || plain->second <= 0) continue;
-    std::printf("%ld labels: %.0f elements/s, plain libatspi walk %.0f elements/s, ratio %.2f\n",
-                labels, ours->second, plain->second, ours->second / plain->second);
+    double bound = bounds[{labels, 0}];
+    std::printf(
+        "%ld labels: %.0f elements/s, plain libatspi walk %.0f elements/s, ratio %.2f; the "
+        "application's CPU allows %.0f elements/s, the walk reaches %.2f of that\n",
+        labels, ours->second, plain->second, ours->second / plain->second, bound,
+        bound > 0 ? ours->second / bound : 0.0);
   }
   if (twoWalkSeconds.count(0) && twoWalkSeconds.count(1) && twoWalkSeconds[0] > 0)
     std::printf("two applications walked in parallel: %.2f of the time one after the other\n",

@@ -1,21 +1,29 @@
 #include "backends/linux/AtspiAccessibility.h"
 
 #include <atspi/atspi.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "backends/linux/AtspiBusRead.h"
+#include "backends/linux/AtspiBusTree.h"
+#include "backends/linux/AtspiCallBatch.h"
 #include "backends/linux/AtspiElement.h"
 #include "backends/linux/AtspiLock.h"
 #include "backends/linux/AtspiRequest.h"
-#include "backends/linux/AtspiSnapshotRead.h"
+#include "backends/linux/AtspiRoles.h"
 
 namespace tarvolen::linux_backend {
 
 namespace {
 
 const AtspiElement* atspiElement(const AXElement& element) { return element.as<AtspiElement>(); }
+
+constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
+// The registry and the bus daemon answer at once; this bounds a dead bus.
+constexpr int kDirectoryTimeoutMs = 1000;
 
 }  // namespace
 
@@ -33,43 +41,17 @@ AtspiAccessibility::~AtspiAccessibility() = default;
 
 AXElement AtspiAccessibility::applicationElement(ProcessID pid) {
   if (!connection_.isConnected()) return AtspiElement::missingApplication(pid);
-  std::lock_guard lock(atspiLock());
-  connection_.drainEvents();
-  AtspiAccessible* desktop = atspi_get_desktop(0);
-  if (!desktop) return AtspiElement::missingApplication(pid);
-  AXElement found;
-  GError* error = nullptr;
-  int count = atspi_accessible_get_child_count(desktop, &error);
-  g_clear_error(&error);
-  for (int i = 0; i < count && !found; ++i) {
-    AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
-    g_clear_error(&error);
-    if (!app) continue;
-    guint appPid = atspi_accessible_get_process_id(app, &error);
-    g_clear_error(&error);
-    if (static_cast<ProcessID>(appPid) == pid) {
-      found = AXElement(std::make_shared<const AtspiElement>(app, pid));
-    } else {
-      g_object_unref(app);
-    }
-  }
-  g_object_unref(desktop);
-  return found ? found : AtspiElement::missingApplication(pid);
+  auto busName = applicationBusName(connection_.bus(), pid, kDirectoryTimeoutMs);
+  if (!busName) return AtspiElement::missingApplication(pid);
+  return AtspiElement::make(std::move(*busName), kRootPath, pid);
 }
 
 std::optional<ProcessID> AtspiAccessibility::processID(const AXElement& element) {
   const AtspiElement* e = atspiElement(element);
   if (!e) return std::nullopt;
   if (e->pid() != 0) return e->pid();
-  if (!e->accessible()) return std::nullopt;
-  std::lock_guard lock(atspiLock());
-  GError* error = nullptr;
-  guint pid = atspi_accessible_get_process_id(e->accessible(), &error);
-  if (error) {
-    g_error_free(error);
-    return std::nullopt;
-  }
-  return static_cast<ProcessID>(pid);
+  if (!e->exists() || !connection_.isConnected()) return std::nullopt;
+  return busNameProcess(connection_.bus(), e->busName(), kDirectoryTimeoutMs);
 }
 
 AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, double seconds) {
@@ -95,42 +77,86 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
   if (!e) return {};
   if (!connection_.isConnected())
     return std::vector<AXValue>(attributes.size(), AXValue(AXError::apiDisabled));
-  std::vector<AXValue> values;
-  values.reserve(attributes.size());
-  bool windowsRead = false;
   int timeoutMs = connection_.callTimeoutMs(e->busName());
   // The snapshot was taken after the last walk's window list was read, so its entry for the
   // application itself is older than every other: a window opened since would be missed.
-  bool startsWalk =
-      std::find(attributes.begin(), attributes.end(), "AXWindows") != attributes.end();
+  auto windowsAt = std::find(attributes.begin(), attributes.end(), "AXWindows");
+  const bool startsWalk = windowsAt != attributes.end();
   if (startsWalk) snapshots_.forget(e->busName());
   if (!startsWalk) snapshots_.countRequest(e->busName());
   auto cached = startsWalk ? std::nullopt : snapshots_.take(e->busName(), e->path());
-  if (cached) {
-    AtspiSnapshotRead read(*e, *cached, connection_, timeoutMs);
-    if (read.canRead(attributes)) {
-      values = read.read(attributes);
-      keepTexts(*e, attributes, values);
-      return values;
-    }
+
+  std::vector<AXValue> values;
+  std::vector<std::string> rest = attributes;
+  std::optional<AXValue> windows;
+  if (startsWalk) {
+    windows = readWindows(*e, timeoutMs);
+    rest.erase(rest.begin() + (windowsAt - attributes.begin()));
   }
-  {
+  if (!e->exists()) {
+    values.assign(attributes.size(), AXValue(AXError::cannotComplete));
+  } else if (!rest.empty() && AtspiBusRead::covers(rest)) {
+    AtspiBusRead read(*e, std::move(cached), connection_, snapshots_, timeoutMs);
+    values = read.read(rest);
+    if (read.isLargeContainer()) snapshots_.noteLargeContainer(e->busName());
+    addSheets(*e, read, rest, values, timeoutMs);
+  }
+  if (values.empty() && !rest.empty()) {
     std::lock_guard lock(atspiLock());
     connection_.drainEvents();
     connection_.applyCallTimeout(timeoutMs);
     AtspiRequest request(*e, connection_, timeoutMs, std::move(cached));
-    for (const std::string& attribute : attributes) {
-      values.push_back(request.read(attribute));
-      if (attribute == "AXWindows" && values.back().array()) windowsRead = true;
-    }
-    keepTexts(*e, attributes, values);
+    for (const std::string& attribute : rest) values.push_back(request.read(attribute));
   }
-  // A walk starts here: whatever is left of the last snapshot is not served past it. Read without
-  // the lock: other applications' requests go on while this one builds its reply. The application
-  // has just answered, so this wait is for a big tree, not a hung one.
-  if (windowsRead && snapshots_.startWalk(e->busName()))
+  if (windows) values.insert(values.begin() + (windowsAt - attributes.begin()), *windows);
+  keepTexts(*e, attributes, values);
+  // A walk starts here: whatever is left of the last snapshot is not served past it. The
+  // application has just answered, so this wait is for a big tree, not a hung one.
+  if (windows && windows->array() && snapshots_.startWalk(e->busName()))
     snapshots_.read(connection_.bus(), e->busName(), timeoutMs);
   return values;
+}
+
+AXValue AtspiAccessibility::readWindows(const AtspiElement& application, int timeoutMs) {
+  if (!application.exists() || connection_.isStalled(application.busName()))
+    return AXError::cannotComplete;
+  auto tops = topLevels(connection_.route(application.busName(), timeoutMs,
+                                          snapshots_.mayConnectDirectly(application.busName())),
+                        timeoutMs);
+  if (!tops) {
+    connection_.noteStalled(application.busName());
+    return AXError::cannotComplete;
+  }
+  AXArray windows;
+  for (std::size_t i = 0; i < tops->size(); ++i) {
+    const AtspiTopLevel& top = (*tops)[i];
+    // Qt gives a top-level widget that is no main window or dialog the widget's own role (a
+    // filler, a text edit); the application's children are its windows all the same. A sheet is
+    // listed inside its window only, so that its text is read once.
+    if (!isWindowRole(top.role) && !((top.states >> ATSPI_STATE_SHOWING) & 1)) continue;
+    if (sheetOwner(*tops, i)) continue;
+    windows.push_back(AtspiElement::make(application.busName(), top.path, application.pid()));
+  }
+  return windows;
+}
+
+void AtspiAccessibility::addSheets(const AtspiElement& element, const AtspiBusRead& read,
+                                   const std::vector<std::string>& attributes,
+                                   std::vector<AXValue>& values, int timeoutMs) {
+  auto childrenAt = std::find(attributes.begin(), attributes.end(), "AXChildren");
+  if (childrenAt == attributes.end() || !read.isWindow()) return;
+  auto* children = std::get_if<AXArray>(&values[childrenAt - attributes.begin()].storage);
+  if (!children) return;
+  auto tops = topLevels(connection_.route(element.busName(), timeoutMs,
+                                          snapshots_.mayConnectDirectly(element.busName())),
+                        timeoutMs);
+  if (!tops) return;
+  auto self = std::find_if(tops->begin(), tops->end(),
+                           [&](const AtspiTopLevel& t) { return t.path == element.path(); });
+  if (self == tops->end()) return;
+  for (std::size_t i = 0; i < tops->size(); ++i)
+    if (sheetOwner(*tops, i) == static_cast<std::size_t>(self - tops->begin()))
+      children->push_back(AtspiElement::make(element.busName(), (*tops)[i].path, element.pid()));
 }
 
 AXValue AtspiAccessibility::copyParameterizedAttribute(const AXElement& element,
@@ -142,12 +168,32 @@ AXValue AtspiAccessibility::copyParameterizedAttribute(const AXElement& element,
   const AXRange* range = parameter.range();
   if (!range) return AXError::illegalArgument;
   if (!connection_.isConnected()) return AXError::apiDisabled;
+  int timeoutMs = connection_.callTimeoutMs(e->busName());
+  auto kept = snapshots_.keptText(e->busName(), e->path());
+  // A walk kept the text, so the element has one that may be read: its boxes are asked for over
+  // our own connection, without making libatspi's first contact with a big application.
+  if (kept && range->location >= 0 && range->length >= 0) {
+    if (connection_.isStalled(e->busName())) return AXError::cannotComplete;
+    auto offsets = AtspiRequest::characterOffsets(*kept, *range);
+    if (!offsets) return AXError::illegalArgument;
+    AtspiRoute route =
+        connection_.route(e->busName(), timeoutMs, snapshots_.mayConnectDirectly(e->busName()));
+    AtspiCallBatch batch(route, timeoutMs);
+    GVariant** reply = batch.send(
+        e->path(), "org.a11y.atspi.Text", "GetRangeExtents",
+        g_variant_new("(iiu)", offsets->first, offsets->second, guint32(ATSPI_COORD_TYPE_SCREEN)),
+        "(iiii)");
+    batch.wait();
+    if (batch.timedOut()) connection_.noteStalled(e->busName());
+    if (!*reply) return AXError::cannotComplete;
+    gint32 x = 0, y = 0, w = 0, h = 0;
+    g_variant_get(*reply, "(iiii)", &x, &y, &w, &h);
+    return Rect(x, y, w, h);
+  }
   std::lock_guard lock(atspiLock());
   connection_.drainEvents();
-  int timeoutMs = connection_.callTimeoutMs(e->busName());
   connection_.applyCallTimeout(timeoutMs);
   AtspiRequest request(*e, connection_, timeoutMs);
-  auto kept = snapshots_.keptText(e->busName(), e->path());
   return request.boundsForRange(*range, kept.get());
 }
 

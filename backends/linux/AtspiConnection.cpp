@@ -63,7 +63,38 @@ AtspiConnection::AtspiConnection(AccessibilityBus& launcher) {
 }
 
 AtspiConnection::~AtspiConnection() {
+  for (auto& [name, peer] : peers_)
+    if (peer) g_object_unref(peer);
+  for (GDBusConnection* peer : retired_) g_object_unref(peer);
   if (bus_) g_object_unref(bus_);
+}
+
+AtspiRoute AtspiConnection::route(const std::string& busName, int timeoutMs, bool mayAsk) {
+  AtspiRoute viaBus{bus_, busName, false};
+  if (!bus_ || busName.empty()) return viaBus;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = peers_.find(busName); it != peers_.end()) {
+      if (!it->second) return viaBus;
+      // The application has gone: its calls fail at once, as calls to a dead process do.
+      if (g_dbus_connection_is_closed(it->second)) return {nullptr, busName, false};
+      return {it->second, busName, true};
+    }
+  }
+  if (!mayAsk) return viaBus;
+  AtspiCallBatch batch(viaBus, timeoutMs);
+  GVariant** reply = batch.send("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+                                "GetApplicationBusAddress", nullptr, "(s)");
+  batch.wait();
+  if (batch.timedOut()) return viaBus;  // asked again at the next request
+  GDBusConnection* peer = nullptr;
+  const gchar* address = nullptr;
+  if (*reply) g_variant_get(*reply, "(&s)", &address);
+  if (address && *address) peer = connectToPeer(address, timeoutMs);
+  std::lock_guard lock(mutex_);
+  auto [it, inserted] = peers_.emplace(busName, peer);
+  if (!inserted && peer) retired_.push_back(peer);
+  return it->second ? AtspiRoute{it->second, busName, true} : viaBus;
 }
 
 void AtspiConnection::drainEvents() {
@@ -105,6 +136,30 @@ bool AtspiConnection::isStalled(const std::string& busName) {
 void AtspiConnection::noteStalled(const std::string& busName) {
   std::lock_guard lock(mutex_);
   stalled_[busName] = std::chrono::steady_clock::now();
+}
+
+std::optional<bool> AtspiConnection::keepsShowingState(const std::string& busName) const {
+  std::lock_guard lock(mutex_);
+  auto it = keepsShowingState_.find(busName);
+  if (it == keepsShowingState_.end()) return std::nullopt;
+  return it->second;
+}
+
+void AtspiConnection::noteToolkit(const std::string& busName, GVariant* name, GVariant* version) {
+  auto text = [](GVariant* reply) -> std::string {
+    if (!reply) return {};
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    std::string result = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
+                             ? g_variant_get_string(value, nullptr)
+                             : "";
+    g_variant_unref(value);
+    return result;
+  };
+  std::string toolkit = text(name);
+  bool keeps = !toolkit.empty() && !(toolkit == "GTK" && text(version).starts_with("4"));
+  std::lock_guard lock(mutex_);
+  keepsShowingState_[busName] = keeps;
 }
 
 }  // namespace tarvolen::linux_backend

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
-typedef struct _GDBusConnection GDBusConnection;
+#include "backends/linux/AtspiCallBatch.h"
 
 namespace tarvolen::linux_backend {
 
@@ -43,11 +45,22 @@ class AtspiConnection {
   // thread-safe, so no lock is needed to use it.
   GDBusConnection* bus() const { return bus_; }
 
+  // Where calls to `busName` go: straight to the application when it offers a connection of its
+  // own (GTK's bridge does), which spares every call and reply the way through the bus daemon;
+  // else over the bus. The application is asked for its address only when `mayAsk`.
+  AtspiRoute route(const std::string& busName, int timeoutMs, bool mayAsk);
+
   // An application that let a call run into its time-out: further requests to it fail at once for
   // a while, so that a search pass asking a hung application for the bounds of many hits does not
   // wait for every one of them.
   bool isStalled(const std::string& busName);
   void noteStalled(const std::string& busName);
+
+  // Whether the application keeps the showing state of its elements (GTK 4 sets it on windows
+  // only); absent until its toolkit is known. A bus name is never reused, so this stays true.
+  std::optional<bool> keepsShowingState(const std::string& busName) const;
+  // Takes the replies (null when absent) to the application's ToolkitName and Version.
+  void noteToolkit(const std::string& busName, GVariant* name, GVariant* version);
 
  private:
   bool connected_ = false;
@@ -58,6 +71,11 @@ class AtspiConnection {
   int timeoutInForce_ = 0;
   GDBusConnection* bus_ = nullptr;
   std::map<std::string, std::chrono::steady_clock::time_point> stalled_;
+  std::map<std::string, bool> keepsShowingState_;
+  // Null where the application offers no connection of its own. Connections whose application has
+  // gone are kept until the end: another thread may still be using one.
+  std::map<std::string, GDBusConnection*> peers_;
+  std::vector<GDBusConnection*> retired_;
 };
 
 }  // namespace tarvolen::linux_backend

@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-// libatspi's own way from a bus name and object path to its object (what every reply naming an
-// object goes through). It is exported but not declared in libatspi's headers; there is no public
-// way to make an object from a path without asking the application again.
-extern "C" AtspiAccessible* _atspi_ref_accessible(const char* app, const char* path);
-
 namespace tarvolen::linux_backend {
 
 AtspiRequest::AtspiRequest(const AtspiElement& element, AtspiConnection& connection, int timeoutMs,
@@ -135,8 +130,8 @@ std::optional<std::vector<AXElement>> AtspiRequest::children() {
     std::vector<AXElement> result;
     result.reserve(cached_->children->size());
     for (const std::string& path : *cached_->children)
-      if (AtspiAccessible* child = _atspi_ref_accessible(element_.busName().c_str(), path.c_str()))
-        result.push_back(wrap(child));
+      if (AXElement child = AtspiElement::make(element_.busName(), path, element_.pid()))
+        result.push_back(std::move(child));
     return result;
   }
   int count = -1;

@@ -26,6 +26,10 @@ class AtspiRequest {
   AtspiRequest& operator=(const AtspiRequest&) = delete;
 
   AXValue read(const std::string& attribute);
+  // UTF-16 offsets of `range` in `text` as the character offsets AT-SPI counts; none past the end.
+  static std::optional<std::pair<int, int>> characterOffsets(const std::string& text,
+                                                             const AXRange& range);
+
   // `knownText` is the element's text as the walk read it, when kept.
   AXValue boundsForRange(const AXRange& range, const std::string* knownText = nullptr);
   AXError write(const std::string& attribute, const AXValue& value);
@@ -90,9 +94,6 @@ class AtspiRequest {
   AXError writeSelectedRows(const AXValue& value);
   AXError writeDisclosing(const AXValue& value);
   AXError writeSelectedTextRange(const AXValue& value);
-  // UTF-16 offsets of `range` in `text` as the character offsets AT-SPI counts; none past the end.
-  static std::optional<std::pair<int, int>> characterOffsets(const std::string& text,
-                                                             const AXRange& range);
   AXError scrollToVisible();
 
   const AtspiElement& element_;

@@ -14,6 +14,7 @@ constexpr auto kIdleLifetime = std::chrono::seconds(1);
 constexpr auto kRefusalMemory = std::chrono::seconds(60);
 // Measured: 2,007 items in 221 ms; 3,000 no longer within 800 ms.
 constexpr long kMaxSnapshotElements = 2500;
+constexpr long kMaxDirectElements = 20000;
 // Measured: 2,007 items in 221 ms from GTK. A structure read that takes longer than a whole walk's
 // budget would only lengthen the scan: such trees are walked element by element instead.
 constexpr int kReadTimeoutMs = 800;
@@ -44,8 +45,38 @@ std::optional<AtspiSnapshotNode> AtspiSnapshots::take(const std::string& busName
   return result;
 }
 
+void AtspiSnapshots::put(const std::string& busName, const std::string& path,
+                         AtspiSnapshotNode node) {
+  std::lock_guard lock(mutex_);
+  Entry& entry = byBusName_[busName];
+  entry.lastUse = std::chrono::steady_clock::now();
+  entry.nodes[path] = std::move(node);
+}
+
+void AtspiSnapshots::keepSiblings(const std::string& busName,
+                                  const std::vector<std::string>& children) {
+  auto all = std::make_shared<const std::vector<std::string>>(children);
+  std::lock_guard lock(mutex_);
+  auto& byPath = siblings_[busName];
+  for (std::size_t i = 0; i < all->size(); ++i) byPath[(*all)[i]] = Siblings{all, i};
+}
+
+std::vector<std::string> AtspiSnapshots::siblingsAfter(const std::string& busName,
+                                                       const std::string& path, std::size_t n) {
+  std::lock_guard lock(mutex_);
+  auto app = siblings_.find(busName);
+  if (app == siblings_.end()) return {};
+  auto at = app->second.find(path);
+  if (at == app->second.end()) return {};
+  const auto& all = *at->second.all;
+  std::size_t from = at->second.index + 1;
+  return std::vector<std::string>(all.begin() + std::min(from, all.size()),
+                                  all.begin() + std::min(from + n, all.size()));
+}
+
 void AtspiSnapshots::forget(const std::string& busName) {
   std::lock_guard lock(mutex_);
+  siblings_.erase(busName);
   byBusName_.erase(busName);
   texts_.erase(busName);
 }
@@ -70,18 +101,48 @@ void AtspiSnapshots::countRequest(const std::string& busName) {
   ++requests_[busName];
 }
 
-bool AtspiSnapshots::startWalk(const std::string& busName) {
+void AtspiSnapshots::countChildren(const std::string& busName, std::size_t children) {
   std::lock_guard lock(mutex_);
-  byBusName_.erase(busName);
-  long last = std::exchange(requests_[busName], 0);
-  if (last > 0) lastWalkRequests_[busName] = last;
+  discovered_[busName] += static_cast<long>(children);
+}
+
+bool AtspiSnapshots::isKnownSmall(const std::string& busName) {
+  std::lock_guard lock(mutex_);
+  return isKnownSmallLocked(busName);
+}
+
+bool AtspiSnapshots::mayConnectDirectly(const std::string& busName) {
+  std::lock_guard lock(mutex_);
+  auto discovered = lastDiscovered_.find(busName);
+  return discovered != lastDiscovered_.end() && discovered->second <= kMaxDirectElements &&
+         !large_.count(busName);
+}
+
+bool AtspiSnapshots::isKnownSmallLocked(const std::string& busName) {
   auto size = lastWalkRequests_.find(busName);
   if (size == lastWalkRequests_.end() || size->second > kMaxSnapshotElements) return false;
+  if (large_.count(busName)) return false;
   auto refused = refusals_.find(busName);
   if (refused == refusals_.end()) return true;
   if (std::chrono::steady_clock::now() - refused->second < kRefusalMemory) return false;
   refusals_.erase(refused);
   return true;
+}
+
+bool AtspiSnapshots::startWalk(const std::string& busName) {
+  std::lock_guard lock(mutex_);
+  byBusName_.erase(busName);
+  long last = std::exchange(requests_[busName], 0);
+  long discovered = std::exchange(discovered_[busName], 0);
+  if (last > 0) lastDiscovered_[busName] = discovered;
+  // A walk that stopped early (its budget, its node limit) has not seen the whole tree.
+  if (last > 0) lastWalkRequests_[busName] = last >= discovered ? last : kMaxSnapshotElements + 1;
+  return isKnownSmallLocked(busName);
+}
+
+void AtspiSnapshots::noteLargeContainer(const std::string& busName) {
+  std::lock_guard lock(mutex_);
+  large_.insert(busName);
 }
 
 void AtspiSnapshots::read(GDBusConnection* bus, const std::string& busName, int timeoutMs) {
@@ -97,6 +158,14 @@ std::optional<AtspiSnapshot> readAtspiSnapshot(GDBusConnection* bus, const std::
                                                int timeoutMs) {
   if (!bus || busName.empty()) return std::nullopt;
   GError* error = nullptr;
+  // GTK's bridge offers the cache interface only to a client that has asked for the application's
+  // own bus address.
+  if (GVariant* address = g_dbus_connection_call_sync(
+          bus, busName.c_str(), "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+          "GetApplicationBusAddress", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs,
+          nullptr, &error))
+    g_variant_unref(address);
+  g_clear_error(&error);
   GVariant* reply = g_dbus_connection_call_sync(
       bus, busName.c_str(), "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", nullptr,
       nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs, nullptr, &error);
@@ -146,7 +215,10 @@ std::optional<AtspiSnapshot> readAtspiSnapshot(GDBusConnection* bus, const std::
         kids.emplace_back(kidPath);
       }
       g_variant_unref(list);
-      if (complete) node.children = std::move(kids);
+      if (complete) {
+        node.childCount = static_cast<int>(kids.size());
+        node.children = std::move(kids);
+      }
       next = 4;
     }
     GVariant* interfaces = g_variant_get_child_value(item, next);
@@ -199,7 +271,10 @@ std::optional<AtspiSnapshot> readAtspiSnapshot(GDBusConnection* bus, const std::
           ordered[index] = kid;
         }
       }
-      if (complete) node.children = std::move(ordered);
+      if (complete) {
+        node.children = std::move(ordered);
+        node.childCount = count;
+      }
     }
   } else {
     for (auto& [path, node] : snapshot)

@@ -8,15 +8,32 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "geometry/Geometry.h"
 
 typedef struct _GDBusConnection GDBusConnection;
 
 namespace tarvolen::linux_backend {
 
-// One element's structure as an application's Cache.GetItems reports it.
+// What a walk reads live of an element (never in Cache.GetItems); read ahead for the children of
+// an element the walk has just read.
+struct AtspiLiveParts {
+  bool extentsRead = false;
+  std::optional<Rect> frame;
+  // GTK's G_MININT extents: scrolled out of a list, with the row's size but no position.
+  std::optional<Size> placelessSize;
+  bool textRead = false;
+  std::optional<std::string> text;
+  bool numberRead = false;
+  // A scroll bar's scrolled fraction, or the current value of another element with a value.
+  std::optional<double> number;
+};
+
+// One element's structure as an application's Cache.GetItems reports it, or as a walk read it.
 struct AtspiSnapshotNode {
   AtspiRole role = ATSPI_ROLE_INVALID;
   std::string name;
@@ -25,6 +42,9 @@ struct AtspiSnapshotNode {
   std::uint64_t states = 0;
   // Child paths by index; absent when the snapshot does not hold all of them.
   std::optional<std::vector<std::string>> children;
+  // -1 when unknown.
+  int childCount = -1;
+  AtspiLiveParts live;
 };
 
 // The structure of one application by object path.
@@ -40,10 +60,28 @@ class AtspiSnapshots {
  public:
   // The element's entry, taken out of its application's snapshot.
   std::optional<AtspiSnapshotNode> take(const std::string& busName, const std::string& path);
+  // Keeps an element read ahead of the walk's request for it.
+  void put(const std::string& busName, const std::string& path, AtspiSnapshotNode node);
+  // The children a walk's request listed, so that the walk's request for one reads the next ones
+  // with it; and those after `path`, at most `n`.
+  void keepSiblings(const std::string& busName, const std::vector<std::string>& children);
+  std::vector<std::string> siblingsAfter(const std::string& busName, const std::string& path,
+                                         std::size_t n);
   // Drops what is left of the application's last snapshot.
   void forget(const std::string& busName);
-  // One element request of a walk of the application.
+  // One element request of a walk of the application, and the children it found.
   void countRequest(const std::string& busName);
+  void countChildren(const std::string& busName, std::size_t children);
+  // Whether the application's last walk saw its whole tree, and found it small. Only such an
+  // application is asked for anything that makes its bridge build a cache of its whole tree (its
+  // structure, its own bus address): GTK does that with a search per element that is linear in its
+  // siblings, which took a container of 30,000 labels 30 s.
+  bool isKnownSmall(const std::string& busName);
+  // Whether the application may be asked for its own bus address: its last walk, whole or not,
+  // met no container too big to list and not too many elements. The cache GTK then builds costs it
+  // a search per element that is linear in its siblings only: 20,000 labels in rows of 100 took
+  // it well under a second, one container of 30,000 labels 30 s.
+  bool mayConnectDirectly(const std::string& busName);
   // A walk of the application starts: what is left of its last snapshot goes. True when the
   // application is to be asked for a new one: only once a walk has shown its tree to be small.
   // GTK builds the reply with a search per element that is linear in its siblings, so a big tree
@@ -54,6 +92,9 @@ class AtspiSnapshots {
   // are asked for with offsets into these texts, which need not be read again for each.
   void keepText(const std::string& busName, const std::string& path, std::string text);
   std::shared_ptr<const std::string> keptText(const std::string& busName, const std::string& path);
+  // A walk met a container too big to list: the application's tree is big, whatever the number
+  // of elements the walk asked for.
+  void noteLargeContainer(const std::string& busName);
   // Reads the application's structure (without any lock) and keeps it for the walk.
   void read(GDBusConnection* bus, const std::string& busName, int timeoutMs);
 
@@ -68,9 +109,19 @@ class AtspiSnapshots {
   // Applications that did not answer GetItems (no cache interface, or a tree too big for the
   // time-out) are walked element by element for a while rather than made to wait again.
   std::map<std::string, std::chrono::steady_clock::time_point> refusals_;
+  bool isKnownSmallLocked(const std::string& busName);
   // Element requests of the walk in progress, and of the last whole walk, by application.
   std::map<std::string, long> requests_;
   std::map<std::string, long> lastWalkRequests_;
+  std::map<std::string, long> discovered_;
+  std::map<std::string, long> lastDiscovered_;
+  struct Siblings {
+    std::shared_ptr<const std::vector<std::string>> all;
+    std::size_t index;
+  };
+  std::map<std::string, std::unordered_map<std::string, Siblings>> siblings_;
+  // Applications with a container too big to list; never small again.
+  std::set<std::string> large_;
 };
 
 // The structure of an application; absent when it does not answer GetItems in time (toolkits

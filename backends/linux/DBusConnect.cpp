@@ -44,6 +44,8 @@ void detach(GSource* source) {
   g_source_unref(source);
 }
 
+GDBusConnection* connectTo(const std::string& address, int timeoutMs, bool messageBus);
+
 }  // namespace
 
 std::optional<std::string> sessionBusAddress() {
@@ -59,6 +61,16 @@ std::optional<std::string> sessionBusAddress() {
 }
 
 GDBusConnection* connectToBus(const std::string& address, int timeoutMs) {
+  return connectTo(address, timeoutMs, true);
+}
+
+GDBusConnection* connectToPeer(const std::string& address, int timeoutMs) {
+  return connectTo(address, timeoutMs, false);
+}
+
+namespace {
+
+GDBusConnection* connectTo(const std::string& address, int timeoutMs, bool messageBus) {
   // GDBus has no time-out for the authentication and the Hello of a new connection: connect
   // asynchronously on a context of our own and cancel at the deadline.
   GMainContext* context = g_main_context_new();
@@ -67,8 +79,9 @@ GDBusConnection* connectToBus(const std::string& address, int timeoutMs) {
   auto* attempt = new Attempt;
   g_dbus_connection_new_for_address(
       address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      static_cast<GDBusConnectionFlags>(
+          G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+          (messageBus ? G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION : 0)),
       nullptr, cancellable, onConnected, attempt);
   GSource* deadline = attachTimer(context, timeoutMs, cancel, cancellable);
   // Cancelling ends the attempt at its next read; should it not, the attempt is left behind.
@@ -89,5 +102,7 @@ GDBusConnection* connectToBus(const std::string& address, int timeoutMs) {
   if (connection) g_dbus_connection_set_exit_on_close(connection, FALSE);
   return connection;
 }
+
+}  // namespace
 
 }  // namespace tarvolen::linux_backend

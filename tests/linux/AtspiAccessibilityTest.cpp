@@ -416,7 +416,9 @@ TEST_F(AtspiAccessibilityTest, AProcessWithoutAccessibilityFailsEveryRequest) {
   EXPECT_EQ(ax_.setAttribute(app, "AXManualAccessibility", true), AXError::success);
 }
 
-TEST(AtspiModalDialog, IsASheetAmongTheWindows) {
+// A modal dialog is its window's sheet, as the sheet search expects, and is read once: it is not
+// also among the application's windows.
+TEST(AtspiModalDialog, IsTheSheetOfItsWindowAndReadOnce) {
   AtspiAccessibility ax;
   GtkApp app;
   ASSERT_TRUE(app.waitUntilReady());
@@ -424,23 +426,32 @@ TEST(AtspiModalDialog, IsASheetAmongTheWindows) {
   ASSERT_NE(waitFor(ax, app.pid(), tree, [](const Found& f) { return f.role == "AXWindow"; }),
             nullptr);
   app.process().signal(SIGUSR1);
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  std::vector<std::pair<std::string, std::string>> windows;
-  while (std::chrono::steady_clock::now() < deadline) {
-    windows.clear();
-    AXValue list = ax.copyAttribute(ax.applicationElement(app.pid()), "AXWindows");
+  auto named = [&](const AXValue& list) {
+    std::vector<std::pair<std::string, std::string>> named;
     for (const AXValue& w : list.array() ? *list.array() : AXArray{}) {
       auto v = ax.copyAttributes(*w.element(), {"AXRole", "AXTitle"});
-      windows.emplace_back(v[0].string() ? *v[0].string() : "",
-                           v[1].string() ? *v[1].string() : "");
+      named.emplace_back(v[0].string() ? *v[0].string() : "", v[1].string() ? *v[1].string() : "");
     }
-    if (windows.size() == 3) break;
+    return named;
+  };
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  AXValue windows;
+  std::vector<std::pair<std::string, std::string>> mainChildren;
+  while (std::chrono::steady_clock::now() < deadline) {
+    windows = ax.copyAttribute(ax.applicationElement(app.pid()), "AXWindows");
+    if (windows.array() && !windows.array()->empty())
+      mainChildren = named(ax.copyAttribute(*windows.array()->front().element(), "AXChildren"));
+    if (!mainChildren.empty() && mainChildren.back().first == "AXSheet") break;
     usleep(100 * 1000);
   }
-  EXPECT_EQ(
-      windows,
-      (std::vector<std::pair<std::string, std::string>>{
-          {"AXWindow", "Tarvolen Deneme"}, {"AXWindow", "Üstteki Pencere"}, {"AXSheet", "Onay"}}));
+  EXPECT_EQ(named(windows), (std::vector<std::pair<std::string, std::string>>{
+                                {"AXWindow", "Tarvolen Deneme"}, {"AXWindow", "Üstteki Pencere"}}));
+  ASSERT_FALSE(mainChildren.empty());
+  EXPECT_EQ(mainChildren.back(), (std::pair<std::string, std::string>{"AXSheet", "Onay"}));
+  auto reads = walkFromWindows(ax, app.pid());
+  EXPECT_EQ(std::count_if(reads.begin(), reads.end(),
+                          [](const Read& r) { return r.title == AXValue("Emin misiniz?"); }),
+            1);
 }
 
 TEST(AtspiModalDialog, ADialogOpenedJustAfterAWalkIsInTheNextOne) {

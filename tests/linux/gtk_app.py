@@ -243,7 +243,7 @@ class Fixture:
         return False
 
 
-def show_scrolled(title, width, height, content):
+def show_scrolled(title, width, height, content, ready=True):
     """A window at the top left with `content` in a scroll pane; prints "ready" once it shows."""
     window = Gtk.Window(title=title)
     window.set_default_size(width, height)
@@ -253,7 +253,8 @@ def show_scrolled(title, width, height, content):
     scroller.add(content)
     window.add(scroller)
     window.show_all()
-    GLib.timeout_add(500, lambda: emit({"event": "ready"}) or False)
+    if ready:
+        GLib.timeout_add(500, lambda: emit({"event": "ready"}) or False)
     return window
 
 
@@ -271,6 +272,26 @@ class Grid:
                 rows.pack_start(row, False, False, 0)
             row.pack_start(Gtk.Label(label=f"Öğe {i}"), False, False, 0)
         self.main = show_scrolled("Tarvolen Izgara", 1200, 900, rows)
+
+
+class OneContainer:
+    """N labels in one grid of 30 columns, scrolled to its middle row; the word "Orta" is there."""
+
+    def __init__(self, count):
+        self.grid = Gtk.Grid(column_spacing=8)
+        self.middle = count // 2
+        for i in range(count):
+            text = f"Hücre {i} Orta" if i == self.middle else f"Hücre {i}"
+            self.grid.attach(Gtk.Label(label=text), i % 30, i // 30, 1, 1)
+        self.main = show_scrolled("Tarvolen Tek Kap", 1200, 900, self.grid, ready=False)
+        GLib.timeout_add(500, self.scroll)
+
+    def scroll(self):
+        label = self.grid.get_child_at(self.middle % 30, self.middle // 30)
+        adjustment = self.main.get_child().get_vadjustment()
+        adjustment.set_value(label.get_allocation().y - 100)
+        GLib.timeout_add(300, lambda: emit(label_word(label, "Orta")) or emit({"event": "ready"}))
+        return False
 
 
 class BigText:
@@ -325,11 +346,14 @@ def main():
     parser.add_argument("--elements", type=int, default=0)
     parser.add_argument("--big-text", type=int, default=0, metavar="MB")
     parser.add_argument("--lists", action="store_true")
+    parser.add_argument("--one-container", type=int, default=0, metavar="N")
     args = parser.parse_args()
     if args.lists:
         app = Lists()  # noqa: F841
     elif args.big_text:
         app = BigText(args.big_text)  # noqa: F841
+    elif args.one_container:
+        app = OneContainer(args.one_container)  # noqa: F841
     elif args.elements:
         app = Grid(args.elements)  # noqa: F841
     else:

@@ -1,0 +1,303 @@
+#include "backends/linux/AtspiBusTree.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+
+#include "backends/linux/AtspiCallBatch.h"
+#include "backends/linux/AtspiRoles.h"
+
+namespace tarvolen::linux_backend {
+
+namespace {
+
+constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
+constexpr const char* kRoot = "/org/a11y/atspi/accessible/root";
+// Children of one big container scanned for those in view: more than a screen shows, with the
+// children beside the view in each row of a wide grid.
+constexpr int kMaxScanned = 6000;
+// Children asked for in one round trip.
+constexpr int kProbeBatch = 64;
+constexpr int kMaxDepth = 24;
+
+GVariant** sendExtents(AtspiCallBatch& batch, const std::string& path) {
+  return batch.send(path, "org.a11y.atspi.Component", "GetExtents",
+                    g_variant_new("(u)", guint32(ATSPI_COORD_TYPE_SCREEN)), "((iiii))");
+}
+
+// A real place on the screen; GTK gives G_MININT to what is scrolled out of a list.
+std::optional<Rect> extentsOf(GVariant* reply) {
+  if (!reply) return std::nullopt;
+  gint32 x = 0, y = 0, w = 0, h = 0;
+  g_variant_get(reply, "((iiii))", &x, &y, &w, &h);
+  if (w < 0 || h < 0 || x == G_MININT || y == G_MININT) return std::nullopt;
+  return Rect(x, y, w, h);
+}
+
+std::optional<std::string> pathOf(GVariant* reply, const char* type) {
+  if (!reply) return std::nullopt;
+  const gchar* path = nullptr;
+  g_variant_get(reply, type, nullptr, &path);
+  return std::string(path ? path : "");
+}
+
+std::vector<std::string> pathsOf(GVariant* reply) {
+  std::vector<std::string> paths;
+  GVariantIter* iter = nullptr;
+  g_variant_get(reply, "(a(so))", &iter);
+  const gchar* path = nullptr;
+  while (g_variant_iter_next(iter, "(&s&o)", nullptr, &path)) paths.emplace_back(path);
+  g_variant_iter_free(iter);
+  return paths;
+}
+
+std::uint64_t statesOf(GVariant* reply) {
+  if (!reply) return 0;
+  GVariant* array = g_variant_get_child_value(reply, 0);
+  gsize words = 0;
+  const auto* bits =
+      static_cast<const guint32*>(g_variant_get_fixed_array(array, &words, sizeof(guint32)));
+  std::uint64_t states = 0;
+  for (gsize w = 0; w < words && w < 2; ++w) states |= std::uint64_t(bits[w]) << (32 * w);
+  g_variant_unref(array);
+  return states;
+}
+
+struct Child {
+  std::string path;
+  std::optional<Rect> frame;
+};
+
+// Children `first` to `first + n - 1` with their extents, in two round trips.
+std::vector<Child> probe(const AtspiRoute& route, const std::string& path, int first, int n,
+                         int timeoutMs) {
+  std::vector<Child> children;
+  {
+    AtspiCallBatch batch(route, timeoutMs);
+    std::vector<GVariant**> replies;
+    for (int i = first; i < first + n; ++i)
+      replies.push_back(
+          batch.send(path, kAccessible, "GetChildAtIndex", g_variant_new("(i)", i), "((so))"));
+    batch.wait();
+    for (GVariant** reply : replies) {
+      auto child = pathOf(*reply, "((&so))");
+      if (!child) return children;
+      children.push_back({*child, std::nullopt});
+    }
+  }
+  AtspiCallBatch batch(route, timeoutMs);
+  std::vector<GVariant**> replies;
+  for (const Child& child : children) replies.push_back(sendExtents(batch, child.path));
+  batch.wait();
+  for (std::size_t i = 0; i < children.size(); ++i) children[i].frame = extentsOf(*replies[i]);
+  return children;
+}
+
+// What of `path` the screen can show: its extents clipped by its ancestors' up to the nearest
+// scroll pane or window.
+std::optional<Rect> visiblePart(const AtspiRoute& route, std::string path, int timeoutMs,
+                                std::optional<Rect>& own) {
+  std::optional<Rect> visible;
+  for (int depth = 0; depth < kMaxDepth && path != kRoot; ++depth) {
+    AtspiCallBatch batch(route, timeoutMs);
+    GVariant** role = batch.send(path, kAccessible, "GetRole", nullptr, "(u)");
+    GVariant** extents = sendExtents(batch, path);
+    GVariant** parent = batch.send(path, "org.freedesktop.DBus.Properties", "Get",
+                                   g_variant_new("(ss)", kAccessible, "Parent"), "(v)");
+    batch.wait();
+    if (!*role || !*parent) return visible;
+    auto frame = extentsOf(*extents);
+    if (frame) visible = visible ? visible->intersection(*frame) : *frame;
+    if (depth == 0) own = frame;
+    guint32 r = 0;
+    g_variant_get(*role, "(u)", &r);
+    if (depth > 0 && (r == ATSPI_ROLE_SCROLL_PANE || isWindowRole(static_cast<AtspiRole>(r))))
+      return visible;
+    GVariant* value = nullptr;
+    g_variant_get(*parent, "(v)", &value);
+    auto next =
+        g_variant_is_of_type(value, G_VARIANT_TYPE("(so)")) ? pathOf(value, "(&so)") : std::nullopt;
+    g_variant_unref(value);
+    if (!next) return visible;
+    path = *next;
+  }
+  return visible;
+}
+
+// The index of a child of `path` in `view`. GTK gives a child scrolled out of view no place at
+// all, and finds a child by index with a walk over its siblings (so asking the container which
+// child is at a point costs it a walk over every pair), so the children are probed where the
+// view's share of the container puts them if they are laid out evenly, first to last or last
+// first, and then ever farther from there.
+std::optional<int> childInView(const AtspiRoute& route, const std::string& path, const Rect& frame,
+                               const Rect& view, int count, int timeoutMs) {
+  const bool vertical = frame.height() > view.height();
+  const double length = vertical ? frame.height() : frame.width();
+  if (length <= 0) return std::nullopt;
+  const double middle = std::clamp(
+      ((vertical ? view.midY() - frame.minY() : view.midX() - frame.minX())) / length, 0.0, 1.0);
+  const int guesses[] = {static_cast<int>(middle * (count - 1)),
+                         static_cast<int>((1 - middle) * (count - 1))};
+  for (int distance = 0; distance < kMaxScanned / 2; distance += kProbeBatch) {
+    for (int guess : guesses) {
+      for (int side : {1, -1}) {
+        if (distance == 0 && side < 0) continue;
+        int first = guess + side * distance - (side < 0 ? kProbeBatch : 0);
+        int from = std::clamp(first, 0, count), to = std::clamp(first + kProbeBatch, 0, count);
+        if (from >= to) continue;
+        auto children = probe(route, path, from, to - from, timeoutMs);
+        for (std::size_t i = 0; i < children.size(); ++i)
+          if (children[i].frame && children[i].frame->intersects(view))
+            return from + static_cast<int>(i);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::size_t> sheetOwner(const std::vector<AtspiTopLevel>& windows,
+                                      std::size_t sheet) {
+  const AtspiTopLevel& s = windows[sheet];
+  if (roleName(s.role, s.states) != "AXSheet" || !s.frame) return std::nullopt;
+  // Dialogs are placed centred on the window they belong to.
+  const Point centre = s.frame->center();
+  std::optional<std::size_t> owner;
+  double nearest = 0;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const AtspiTopLevel& w = windows[i];
+    if (i == sheet || !w.frame || !w.frame->contains(centre) || !isWindowRole(w.role) ||
+        roleName(w.role, w.states) == "AXSheet")
+      continue;
+    double dx = w.frame->midX() - centre.x, dy = w.frame->midY() - centre.y;
+    if (!owner || dx * dx + dy * dy < nearest) {
+      owner = i;
+      nearest = dx * dx + dy * dy;
+    }
+  }
+  return owner;
+}
+
+std::optional<std::vector<std::string>> childPaths(const AtspiRoute& route, const std::string& path,
+                                                   int timeoutMs) {
+  AtspiCallBatch batch(route, timeoutMs);
+  GVariant** reply = batch.send(path, kAccessible, "GetChildren", nullptr, "(a(so))");
+  batch.wait();
+  if (!*reply) return std::nullopt;
+  return pathsOf(*reply);
+}
+
+std::vector<std::string> childPathsInView(const AtspiRoute& route, const std::string& path,
+                                          int count, int timeoutMs) {
+  std::vector<std::string> paths;
+  std::optional<Rect> frame;
+  auto view = visiblePart(route, path, timeoutMs, frame);
+  auto seed = view && frame && !view->isEmpty()
+                  ? childInView(route, path, *frame, *view, count, timeoutMs)
+                  : std::nullopt;
+  if (!seed) {
+    for (Child& c : probe(route, path, 0, std::min(count, kProbeBatch), timeoutMs))
+      paths.push_back(std::move(c.path));
+    return paths;
+  }
+  // Outwards from the child found, both ways, until a whole batch of children lies outside the
+  // view: in a grid wider than its view, each row has children beside it.
+  std::vector<std::string> before;
+  int scanned = 0;
+  for (int direction : {-1, 1}) {
+    int at = direction < 0 ? *seed - 1 : *seed;
+    while (at >= 0 && at < count && scanned < kMaxScanned) {
+      int first = direction < 0 ? std::max(0, at - kProbeBatch + 1) : at;
+      int n = direction < 0 ? at - first + 1 : std::min(kProbeBatch, count - at);
+      auto children = probe(route, path, first, n, timeoutMs);
+      scanned += n;
+      if (children.empty()) break;
+      if (direction < 0) std::reverse(children.begin(), children.end());
+      bool anyInView = false;
+      for (Child& c : children) {
+        if (!c.frame || !c.frame->intersects(*view)) continue;
+        anyInView = true;
+        (direction < 0 ? before : paths).push_back(std::move(c.path));
+      }
+      if (!anyInView) break;
+      at += direction * n;
+    }
+  }
+  std::reverse(before.begin(), before.end());
+  before.insert(before.end(), std::make_move_iterator(paths.begin()),
+                std::make_move_iterator(paths.end()));
+  return before;
+}
+
+std::optional<std::vector<AtspiTopLevel>> topLevels(const AtspiRoute& route, int timeoutMs) {
+  auto paths = childPaths(route, kRoot, timeoutMs);
+  if (!paths) return std::nullopt;
+  AtspiCallBatch batch(route, timeoutMs);
+  struct Sent {
+    GVariant** role;
+    GVariant** states;
+    GVariant** extents;
+  };
+  std::vector<Sent> sent;
+  for (const std::string& path : *paths)
+    sent.push_back({batch.send(path, kAccessible, "GetRole", nullptr, "(u)"),
+                    batch.send(path, kAccessible, "GetState", nullptr, "(au)"),
+                    sendExtents(batch, path)});
+  batch.wait();
+  if (batch.timedOut()) return std::nullopt;
+  std::vector<AtspiTopLevel> result;
+  for (std::size_t i = 0; i < paths->size(); ++i) {
+    if (!*sent[i].role) continue;  // gone meanwhile
+    guint32 role = 0;
+    g_variant_get(*sent[i].role, "(u)", &role);
+    result.push_back({(*paths)[i], static_cast<AtspiRole>(role), statesOf(*sent[i].states),
+                      extentsOf(*sent[i].extents)});
+  }
+  return result;
+}
+
+std::optional<ProcessID> busNameProcess(GDBusConnection* bus, const std::string& busName,
+                                        int timeoutMs) {
+  AtspiCallBatch batch(AtspiRoute{bus, "org.freedesktop.DBus"}, timeoutMs);
+  GVariant** reply =
+      batch.send("/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                 g_variant_new("(s)", busName.c_str()), "(u)");
+  batch.wait();
+  if (!*reply) return std::nullopt;
+  guint32 pid = 0;
+  g_variant_get(*reply, "(u)", &pid);
+  return static_cast<ProcessID>(pid);
+}
+
+std::optional<std::string> applicationBusName(GDBusConnection* bus, ProcessID pid, int timeoutMs) {
+  // The registry names each application by its bus name, with the root path.
+  std::vector<std::string> names;
+  {
+    AtspiCallBatch batch(AtspiRoute{bus, "org.a11y.atspi.Registry"}, timeoutMs);
+    GVariant** reply = batch.send(kRoot, kAccessible, "GetChildren", nullptr, "(a(so))");
+    batch.wait();
+    if (!*reply) return std::nullopt;
+    GVariantIter* iter = nullptr;
+    g_variant_get(*reply, "(a(so))", &iter);
+    const gchar* name = nullptr;
+    while (g_variant_iter_next(iter, "(&s&o)", &name, nullptr)) names.emplace_back(name);
+    g_variant_iter_free(iter);
+  }
+  AtspiCallBatch batch(AtspiRoute{bus, "org.freedesktop.DBus"}, timeoutMs);
+  std::vector<GVariant**> replies;
+  for (const std::string& name : names)
+    replies.push_back(batch.send("/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                 "GetConnectionUnixProcessID", g_variant_new("(s)", name.c_str()),
+                                 "(u)"));
+  batch.wait();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!*replies[i]) continue;
+    guint32 owner = 0;
+    g_variant_get(*replies[i], "(u)", &owner);
+    if (static_cast<ProcessID>(owner) == pid) return names[i];
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarvolen::linux_backend

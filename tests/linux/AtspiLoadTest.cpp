@@ -1,0 +1,105 @@
+// Walks under load, through the logic's walk: several applications at once with one killed during
+// its walk, and a container too big to list whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "accessibility/TextNodeCollector.h"
+#include "backends/linux/AtspiAccessibility.h"
+#include "backends/linux/LinuxWorkspace.h"
+#include "runtime/ThreadRuntime.h"
+#include "tests/linux/ForwardingAccessibility.h"
+#include "tests/linux/TestApp.h"
+
+namespace tarvolen::linux_backend {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::GtkApp;
+
+// Generous: these tests are about what the walks return, not how fast (see bench/).
+constexpr double kBudget = 10;
+
+bool hasText(const std::vector<AXNode>& nodes, const std::string& text) {
+  return std::any_of(nodes.begin(), nodes.end(), [&](const AXNode& n) {
+    return (n.value && *n.value == text) ||
+           std::find(n.labels.begin(), n.labels.end(), text) != n.labels.end();
+  });
+}
+
+TEST(AtspiUnderLoad, AnApplicationKilledDuringItsWalkCostsTheOthersNothing) {
+  AtspiAccessibility ax;
+  std::vector<std::unique_ptr<GtkApp>> apps;
+  for (int i = 0; i < 4; ++i)
+    apps.push_back(std::make_unique<GtkApp>(std::vector<std::string>{"--elements", "1500"}));
+  for (auto& app : apps) ASSERT_TRUE(app->waitUntilReady(60s));
+  const pid_t victim = apps[3]->pid();
+  std::atomic<int> victimRequests{0};
+  std::chrono::steady_clock::time_point killed;
+  // Kills the victim in the middle of its walk: its 10th element is one of the rows, each of which
+  // reads its labels ahead when it is read.
+  testing::ForwardingAccessibility killing(ax, [&](const AXElement& e) {
+    if (ax.processID(e) != victim || ++victimRequests != 10) return;
+    kill(victim, SIGKILL);
+    killed = std::chrono::steady_clock::now();
+  });
+  LinuxWorkspace workspace(nullptr);
+  SteadyClock clock;
+  AccessibilityEnablement enablement(killing, workspace);
+  TextNodeCollector collector(killing, clock, enablement);
+
+  std::vector<std::size_t> alone;
+  for (int i = 0; i < 3; ++i)
+    alone.push_back(collector.collectTextNodes(apps[i]->pid(), 20000, kBudget).size());
+  ASSERT_GT(alone[0], 1500u);
+
+  std::vector<std::size_t> nodes(4);
+  std::chrono::steady_clock::time_point victimDone;
+  std::vector<std::thread> walks;
+  for (int i = 0; i < 4; ++i)
+    walks.emplace_back([&, i] {
+      nodes[i] = collector.collectTextNodes(apps[i]->pid(), 20000, kBudget).size();
+      if (i == 3) victimDone = std::chrono::steady_clock::now();
+    });
+  for (auto& t : walks) t.join();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(nodes[i], alone[i]) << "application " << i;
+  ASSERT_GE(victimRequests.load(), 10);
+  EXPECT_LT(nodes[3], alone[0]);
+  // Its remaining requests fail at once: the connection to it has closed.
+  EXPECT_LT(std::chrono::duration<double>(victimDone - killed).count(), 1.0);
+}
+
+TEST(AtspiUnderLoad, AContainerOf30000LabelsGivesTheLabelsInView) {
+  AtspiAccessibility ax;
+  GtkApp app({"--one-container", "30000"});
+  ASSERT_TRUE(app.waitUntilReady(120s));
+  const Rect truth = app.word("Orta");
+  LinuxWorkspace workspace(nullptr);
+  SteadyClock clock;
+  AccessibilityEnablement enablement(ax, workspace);
+  TextNodeCollector collector(ax, clock, enablement);
+  // Twice: the first walk is the first contact, after which the application must stay usable.
+  for (int walk = 0; walk < 2; ++walk) {
+    SCOPED_TRACE(walk);
+    auto nodes = collector.collectTextNodes(app.pid(), 20000, kBudget);
+    EXPECT_TRUE(hasText(nodes, "Hücre 15000 Orta"));
+    auto middle = std::find_if(nodes.begin(), nodes.end(), [](const AXNode& n) {
+      return n.value && *n.value == "Hücre 15000 Orta";
+    });
+    if (middle != nodes.end()) {
+      EXPECT_TRUE(middle->frame.intersects(truth));
+    }
+    // The rows in view, not the ones above or below it.
+    EXPECT_TRUE(hasText(nodes, "Hücre 15030"));
+    EXPECT_FALSE(hasText(nodes, "Hücre 0"));
+    EXPECT_FALSE(hasText(nodes, "Hücre 29999"));
+  }
+}
+
+}  // namespace
+}  // namespace tarvolen::linux_backend
