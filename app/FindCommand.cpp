@@ -82,8 +82,10 @@ int runFind(const FindOptions& options, std::ostream& out, std::ostream& err) {
     return kCannotSearch;
   }
   LinuxWorkspace& workspace = desktop.workspace();
+  // find prints no suggestions: building the settings index would only compete with the scan.
+  NoSettingsSearch settings;
   FindController controller(desktop.dependencies(
-      desktop.settingsIndex(), [](FindController&) { return std::make_unique<HeadlessPanel>(); },
+      settings, [](FindController&) { return std::make_unique<HeadlessPanel>(); },
       std::make_unique<HeadlessOverlay>(),
       [](KeyCatcherHandlers) { return std::make_unique<HeadlessKeyCatcher>(); }));
 
