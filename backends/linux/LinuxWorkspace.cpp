@@ -169,8 +169,9 @@ bool LinuxWorkspace::isActive() {
 bool LinuxWorkspace::activatePid(ProcessID pid) {
   if (!x_) return false;
   // Already active with the focus: asking again could only move the focus to another of its
-  // windows. After our find bar the focus is ours although the manager still names the other.
-  if (activeWindowPid() == pid && focusPid() != ownProcessIdentifier()) return true;
+  // windows. The manager may still name it while the focus has gone elsewhere (our find bar, or a
+  // window it has not yet announced): then it is not in front.
+  if (activeWindowPid() == pid && focusPid() == pid) return true;
   const xcb_atom_t pidAtom = x_->atom("_NET_WM_PID");
   auto clients =
       x_->cardinals(x_->root(), x_->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 65536);

@@ -41,6 +41,7 @@ class Search {
     // GTK 4 lays out the pages it does not show as nothing at all, with everything inside them.
     if (extent && extent->width == 0 && extent->height == 0) return std::nullopt;
 
+    std::optional<AXNode> holder;
     if (!frame.isEmpty()) {
       AXNode node;
       if (auto* v = values[value].string();
@@ -55,7 +56,7 @@ class Search {
         node.clip = clip;
         node.windowFrame = windowFrame;
         node.foldTexts();
-        return node;
+        holder = std::move(node);
       }
     }
 
@@ -64,9 +65,11 @@ class Search {
       childClip = clip.intersection(frame);
       if (childClip.isNull()) childClip = Rect::zero();
     }
+    // A list row named after its label is boxed whole, taller than the text the user reads: the
+    // innermost element holding the query is the one to point at.
     for (auto& child : elementsOf(values[children]).value_or(std::vector<AXElement>{}))
       if (auto found = within(child, childClip, windowFrame, depth + 1)) return found;
-    return std::nullopt;
+    return holder;
   }
 
  private:

@@ -14,7 +14,8 @@ namespace tarvolen {
 // budget of elements: a slow toolkit (GTK 4 answers a few hundred requests a second) keeps a
 // pane's controls deeper than a walk of the whole screen gets in time. Gives the node of the first
 // element, up to 24 levels below a window, that holds the query in its value, title or description
-// and has a box, made as the walk makes nodes; none when nothing is found within `timeBudget`.
+// and has a box, or of the first such element inside it, made as the walk makes nodes; none when
+// nothing is found within `timeBudget`.
 // Hidden elements and elements of no size are not entered.
 std::optional<AXNode> findSettingsControl(Accessibility& ax, Clock& clock, ProcessID pid,
                                           const FoldedQuery& query, double timeBudget);

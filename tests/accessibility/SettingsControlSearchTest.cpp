@@ -49,6 +49,25 @@ TEST_F(SettingsControlSearchTest, FindsTheLabelThatCanBeShownAsTheWalkWouldMakeI
   EXPECT_EQ(ax.messagingTimeout(app.handle()), 0.5);
 }
 
+TEST_F(SettingsControlSearchTest, FindsTheLabelInsideARowNamedAfterIt) {
+  // GTK names a list row after its label; the row is taller than the text.
+  FakeElement& row = scroll.add("AXRow").title("Gece Işığı").frame(Rect(380, 400, 580, 50));
+  FakeElement& rowLabel =
+      row.add("AXGroup").add("AXStaticText").title("Gece Işığı").frame(Rect(390, 415, 300, 19));
+  row.add("AXStaticText").title("Kapalı").frame(Rect(860, 415, 40, 19));
+
+  auto node = find("gece ışığı");
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->element, rowLabel.handle());
+  EXPECT_EQ(node->frame, Rect(390, 415, 300, 19));
+
+  // A row whose text is nowhere inside it is the control itself.
+  rowLabel.title("Başka");
+  node = find("gece ışığı");
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->element, row.handle());
+}
+
 TEST_F(SettingsControlSearchTest, GivesUpBelowTwentyFourLevelsAndAtItsTimeBudget) {
   FakeElement* level = &window;
   for (int depth = 1; depth <= 25; ++depth) {

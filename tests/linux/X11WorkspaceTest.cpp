@@ -129,13 +129,28 @@ TEST(LinuxWorkspace, ActivationAndTheFrontmostApplicationFollowTheActiveWindow) 
   X11TestWindow mine(x, options);
   options.pid = 900301;
   X11TestWindow other(x, options);
-  // Wait until the manager has taken both windows.
+  auto focusWindow = [&] {
+    auto* focus = xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr);
+    xcb_window_t window = focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
+    std::free(focus);
+    return window;
+  };
+  // Wait until the manager has taken both windows and given the newer one the focus: it lists
+  // them before it focuses them, and a focus still to come would undo the activation below.
+  std::string seen;
   ASSERT_TRUE(eventually([&] {
     auto clients =
         x->cardinals(x->root(), x->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 1024);
-    return clients && std::count(clients->begin(), clients->end(), mine.id()) &&
-           std::count(clients->begin(), clients->end(), other.id());
-  }));
+    auto active = x->cardinals(x->root(), x->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+    const xcb_window_t focused = focusWindow();
+    const bool listed = clients && std::count(clients->begin(), clients->end(), mine.id()) &&
+                        std::count(clients->begin(), clients->end(), other.id());
+    const bool isActive = active && active->size() == 1 && (*active)[0] == other.id();
+    seen = "listed " + std::to_string(listed) + ", active " + std::to_string(isActive) +
+           ", focus " + std::to_string(focused) + " (mine " + std::to_string(mine.id()) +
+           ", other " + std::to_string(other.id()) + ")";
+    return listed && isActive && focused == other.id();
+  })) << seen;
 
   RunningApplication self;
   self.pid = workspace.ownProcessIdentifier();
@@ -144,6 +159,17 @@ TEST(LinuxWorkspace, ActivationAndTheFrontmostApplicationFollowTheActiveWindow) 
   auto front = workspace.frontmostApplication();
   ASSERT_TRUE(front);
   EXPECT_EQ(front->pid, self.pid);
+
+  // A window the manager does not manage (as our find bar) takes the focus while the manager
+  // still names ours: activating ours must ask again for the focus.
+  options.pid = 900303;
+  options.overrideRedirect = true;
+  X11TestWindow unmanaged(x, options);
+  xcb_set_input_focus(x->get(), XCB_INPUT_FOCUS_PARENT, unmanaged.id(), XCB_CURRENT_TIME);
+  xcb_flush(x->get());
+  ASSERT_TRUE(eventually([&] { return focusWindow() == unmanaged.id(); }));
+  ASSERT_TRUE(workspace.activate(self));
+  EXPECT_TRUE(eventually([&] { return focusWindow() == mine.id(); }));
 
   RunningApplication stranger;
   stranger.pid = 900302;  // owns no window

@@ -80,9 +80,12 @@ if ! wait_for 20 gdbus call --session --dest org.a11y.Bus --object-path /org/a11
   exit 1
 fi
 
-openbox >"$workdir/openbox.log" 2>&1 &
+# Openbox names itself on the root window before it has finished starting, and a window mapped
+# in between may never be managed: its start-up command says when it is ready.
+openbox --startup "touch $workdir/openbox-ready" >"$workdir/openbox.log" 2>&1 &
 started+=($!)
-if ! wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+if ! wait_for 20 test -e "$workdir/openbox-ready" ||
+  ! wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
   echo "desktop.sh: openbox did not start" >&2
   exit 1
 fi
