@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "backends/linux/X11KeyTable.h"
 
@@ -77,10 +78,24 @@ void X11HotKeyService::ungrab(const HotKey& hotKey) {
 }
 
 void X11HotKeyService::regrabAll() {
-  // The old key codes and lock masks are released under the old keymap.
-  for (const auto& [handle, hotKey] : hotKeys_) ungrab(hotKey);
+  // The new grabs go in before the old ones go (a grab of our own is just replaced): a press sent
+  // right after a keymap change, as input tools do, must not fall between them.
+  using Combination = std::pair<xcb_keycode_t, std::uint16_t>;
+  auto combinations = [this] {
+    std::vector<Combination> all;
+    for (const auto& [handle, hotKey] : hotKeys_)
+      for (xcb_keycode_t code : hotKey.keycodes)
+        for (std::uint16_t locks : keymap_.lockCombinations())
+          all.emplace_back(code, hotKey.modifiers | locks);
+    return all;
+  };
+  const auto old = combinations();
   keymap_.reload();
   for (auto& [handle, hotKey] : hotKeys_) grab(hotKey);
+  const auto held = combinations();
+  for (const auto& [code, modifiers] : old)
+    if (std::find(held.begin(), held.end(), Combination{code, modifiers}) == held.end())
+      xcb_ungrab_key(connection_, code, root_, modifiers);
   xcb_flush(connection_);
 }
 
