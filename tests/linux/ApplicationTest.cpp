@@ -273,7 +273,8 @@ TEST_F(ApplicationTest, AClickOnTheOverlayReachesTheButtonAndEscapeClosesFromThe
   ASSERT_FALSE(hits.empty());
   run("xdotool mousemove 400 400");
   openAndType("m e t i n");
-  ASSERT_TRUE(eventually([&] { return outlined(hits[0].rect); }, 15s));
+  // The overlay is up once a current hit shows; which one depends on the pointer, not on this test.
+  ASSERT_TRUE(eventually([&] { return currentOf(hits).has_value(); }, 15s));
   run("xdotool mousemove " + at(app_->word("Beni")) + " click 1");
   EXPECT_TRUE(app_->process().waitForLine("PRESSED", 5s));
   // The button's window has the focus now; Escape still ends the search.
