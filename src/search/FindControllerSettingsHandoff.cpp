@@ -146,8 +146,10 @@ void FindController::focusSettingsHit() {
     if (settingsControlPid_) findSettingsControl(*settingsControlPid_, session_);
     return;
   }
-  settingsFocusDeadline_.reset();
-  selectMatch(static_cast<std::size_t>(it - list.begin()));
+  // One that must be scrolled to may yet give way to one on screen in a later pass.
+  if (!it->isOffscreen) settingsFocusDeadline_.reset();
+  auto chosen = static_cast<std::size_t>(it - list.begin());
+  if (currentIndex() != chosen) selectMatch(chosen);
 }
 
 void FindController::findSettingsControl(ProcessID pid, std::int64_t token) {

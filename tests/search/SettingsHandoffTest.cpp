@@ -256,9 +256,9 @@ TEST_F(SettingsHandoffTest, FirstHitInSettingsBecomesCurrentBeforeTheDeadline) {
   runtime.advance(0.4);  // the rescan after the panel's return lists it
   ASSERT_TRUE(fc().currentIndex());
   EXPECT_EQ(fc().matches()[*fc().currentIndex()].element, element(2));
-  EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
+  EXPECT_TRUE(fc().settingsFocusDeadline());  // a hit on screen may yet take its place
   runtime.runUntilIdle();
-  EXPECT_EQ(reader.scrolled, std::vector<AXElement>{element(2)});  // it was off screen
+  EXPECT_EQ(reader.scrolled, std::vector<AXElement>{element(2)});  // it was off screen, once
 }
 
 TEST_F(SettingsHandoffTest, HitOnScreenInSettingsGoesBeforeOneToScrollTo) {
