@@ -45,9 +45,6 @@ struct SearchContext {
   std::shared_ptr<const std::vector<OCRLine>> ocrLines;
   bool wantsSuggestions = true;
   std::int64_t session = 0;
-  // The hit to keep current: the one being revealed, else the current hit if it has an element.
-  std::optional<Match> anchor;
-  std::optional<Match> previousCurrent;
   TimePoint snapshotTime = distantPast;
 };
 
@@ -57,8 +54,6 @@ struct SearchResult {
   FoldedQuery folded;
   std::vector<SettingsEntry> suggestions;
   std::vector<Match> ordered;
-  std::optional<Match> anchor;
-  std::optional<Match> previousCurrent;
   TimePoint snapshotTime = distantPast;
 };
 
@@ -143,8 +138,9 @@ class FindController final : public ObservableObject {
                                          const std::vector<Match>& ocr);
   static std::vector<Match> orderMatches(const std::vector<Match>& hits);
   void applySearchResult(const SearchResult& result);
-  void applyMatches(std::vector<Match> hits, const std::optional<Match>& anchor,
-                    const std::optional<Match>& previousCurrent, TimePoint snapshotTime);
+  // Keeps the hit current now, read when the hits arrive: the user or the hand-off may have chosen
+  // another while the pass ran.
+  void applyMatches(std::vector<Match> hits, TimePoint snapshotTime);
 
   // Scanning.
   void scheduleSearch();
@@ -258,6 +254,9 @@ class FindController final : public ObservableObject {
   bool scanRequested_ = false;
   // The off-screen hit being revealed; keepElement is its element.
   std::optional<Match> keepHit_;
+  // The current hit came first in a pass rather than being chosen (by the user or the hand-off);
+  // such a hit gives way to one on screen once it is off screen itself.
+  bool isCurrentDefault_ = false;
   std::optional<RunningApplication> previousApp_;
   std::optional<TimePoint> settingsFocusDeadline_;
   // How the last chosen entry's pane was opened: names the application the hand-off waits for.

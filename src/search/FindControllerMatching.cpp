@@ -92,12 +92,6 @@ void FindController::performSearch() {
   context.ocrLines = ocrLines_;
   context.wantsSuggestions = !hidesSettingsHits_;
   context.session = session_;
-  const auto& index = currentIndex();
-  if (index && *index < matches().size()) context.previousCurrent = matches()[*index];
-  if (keepHit_)
-    context.anchor = keepHit_;
-  else if (context.previousCurrent && context.previousCurrent->element)
-    context.anchor = context.previousCurrent;
   context.snapshotTime = std::min(axTakenAt_, ocrTakenAt_);
 
   AccessibilityReader& reader = reader_;
@@ -133,8 +127,6 @@ SearchResult FindController::computeMatches(const SearchContext& context,
   result.ordered = orderMatches(mergeMatches(ax, ocr));
   if (context.wantsSuggestions)
     result.suggestions = settings.search(context.folded, suggestionLimit);
-  result.anchor = context.anchor;
-  result.previousCurrent = context.previousCurrent;
   result.snapshotTime = context.snapshotTime;
   return result;
 }
@@ -245,17 +237,29 @@ void FindController::applySearchResult(const SearchResult& result) {
     setSettingsHits(result.suggestions);
     selectedSettingsHit_.set(std::nullopt);
   }
-  applyMatches(result.ordered, result.anchor, result.previousCurrent, result.snapshotTime);
+  applyMatches(result.ordered, result.snapshotTime);
 }
 
-void FindController::applyMatches(std::vector<Match> hits, const std::optional<Match>& anchor,
-                                  const std::optional<Match>& previousCurrent,
-                                  TimePoint snapshotTime) {
+void FindController::applyMatches(std::vector<Match> hits, TimePoint snapshotTime) {
+  // The hit to keep current: the one being revealed, else the current hit if it has an element.
+  std::optional<Match> previousCurrent;
+  const auto& index = currentIndex();
+  if (index && *index < matches().size()) previousCurrent = matches()[*index];
+  std::optional<Match> anchor = keepHit_;
+  if (!anchor && previousCurrent && previousCurrent->element) anchor = previousCurrent;
+
   matches_.set(std::move(hits));
   const auto& list = matches();
+  auto firstOnScreen =
+      std::find_if(list.begin(), list.end(), [](const Match& m) { return !m.isOffscreen; });
 
   std::optional<std::size_t> chosen;
-  if (anchor && anchor->element) chosen = sameOccurrence(list, *anchor);
+  bool isDefault = isCurrentDefault_;
+  if (anchor && anchor->element) {
+    chosen = sameOccurrence(list, *anchor);
+    // Found again, the hit being revealed is the user's choice, whatever was current meanwhile.
+    if (chosen && keepHit_) isDefault = false;
+  }
   if (!chosen && previousCurrent) {
     Point was = previousCurrent->rect.center();
     auto it = std::find_if(list.begin(), list.end(), [&](const Match& m) {
@@ -264,12 +268,17 @@ void FindController::applyMatches(std::vector<Match> hits, const std::optional<M
     });
     if (it != list.end()) chosen = static_cast<std::size_t>(it - list.begin());
   }
-  if (chosen) {
-    keepHit_.reset();
-  } else if (!list.empty()) {
-    auto it = std::find_if(list.begin(), list.end(), [](const Match& m) { return !m.isOffscreen; });
-    chosen = it != list.end() ? static_cast<std::size_t>(it - list.begin()) : 0;
+  if (chosen) keepHit_.reset();
+  // A hit nobody chose, off screen (a line scrolled away, a label of a page the window hides), is
+  // no reason to pass over one the user can see.
+  if (chosen && isDefault && list[*chosen].isOffscreen && firstOnScreen != list.end())
+    chosen.reset();
+  if (!chosen && !list.empty()) {
+    chosen =
+        firstOnScreen != list.end() ? static_cast<std::size_t>(firstOnScreen - list.begin()) : 0;
+    isDefault = true;
   }
+  isCurrentDefault_ = isDefault;
   currentIndex_.set(chosen);
 
   // While scrolling, the boxes would be drawn at stale places.

@@ -17,6 +17,7 @@ void FindController::step(int direction) {
 void FindController::selectMatch(std::size_t index) {
   if (index >= matches().size()) return;
   currentIndex_.set(index);
+  isCurrentDefault_ = false;
   overlay_->update(matches(), index);
   const Match& m = matches()[index];
   if (!m.isOffscreen || !m.element) return;

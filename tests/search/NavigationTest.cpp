@@ -124,7 +124,7 @@ TEST_F(NavigationTest, OnscreenAndElementlessHitsAreOnlyMadeCurrent) {
   offscreenRecognised.isOffscreen = true;
   fc().step(+1);
   EXPECT_EQ(fc().keepElement(), std::nullopt);
-  fc().applyMatches({offscreenRecognised}, std::nullopt, std::nullopt, distantPast);
+  fc().applyMatches({offscreenRecognised}, distantPast);
   fc().selectMatch(0);
   EXPECT_EQ(fc().keepElement(), std::nullopt);
   EXPECT_EQ(runtime.pendingCount("Tarvolen.search"), 0u);

@@ -127,6 +127,70 @@ TEST_F(SearchPassTest, CurrentHitStaysOnItsOccurrenceAcrossPasses) {
   }
 }
 
+// Which hit is current after a pass that brings an on-screen hit: a hit made current only because
+// it came first gives way once it is off screen; one the user chose, or one still on screen, stays.
+TEST_F(SearchPassTest, DefaultCurrentOffScreenGivesWayToAHitOnScreen) {
+  const Match below = axHit(Rect(10, 2000, 20, 10), 1, false, true);
+  const Match hidden = axHit(Rect(150, 120, 0, 0), 3, false, true);  // a page not shown
+  const Match shown = axHit(Rect(10, 300, 20, 10), 2);
+  const Match above = axHit(Rect(10, 50, 20, 10), 4);
+  struct Case {
+    const char* name;
+    std::vector<Match> first;
+    std::optional<std::size_t> userChoice;  // selected between the passes
+    std::vector<Match> second;
+    int currentElement;
+  } cases[] = {
+      {"only a hit to scroll to, then one on screen", {below}, std::nullopt, {below, shown}, 2},
+      {"only a hidden page's label, then the shown one",
+       {hidden},
+       std::nullopt,
+       {hidden, shown},
+       2},
+      {"on screen, then scrolled away",
+       {shown},
+       std::nullopt,
+       {axHit(Rect(10, -400, 20, 10), 2, false, true), above},
+       4},
+      {"still on screen when another comes above it", {shown}, std::nullopt, {above, shown}, 2},
+      {"chosen by the user off screen", {below}, 0, {below, shown}, 1},
+      {"stepped to off screen", {shown, below}, 1, {shown, below}, 1},
+  };
+  for (const auto& c : cases) {
+    fc().setQuery("x");  // a fresh start: nothing current
+    runtime.advance(FindController::searchDebounce);
+    answer("ab", c.first);
+    search("ab");
+    if (c.userChoice) {
+      fc().selectMatch(*c.userChoice);
+      runtime.runUntilIdle();  // the scroll moves nothing, and the rescan
+    }
+    answer("ab", c.second);
+    fc().performSearch();
+    runtime.runUntilIdle();
+    ASSERT_TRUE(fc().currentIndex()) << c.name;
+    EXPECT_EQ(fc().matches()[*fc().currentIndex()].element, element(c.currentElement)) << c.name;
+    EXPECT_EQ(overlay->updates.back().currentIndex, fc().currentIndex()) << c.name;
+    // And it stays so in the pass after.
+    fc().performSearch();
+    runtime.runUntilIdle();
+    EXPECT_EQ(fc().matches()[*fc().currentIndex()].element, element(c.currentElement)) << c.name;
+  }
+}
+
+TEST_F(SearchPassTest, HitChosenWhileAPassRunsStaysCurrent) {
+  answer("ab", {axHit(Rect(10, 10, 20, 10), 1), axHit(Rect(10, 40, 20, 10), 2),
+                axHit(Rect(10, 70, 20, 10), 3)});
+  search("ab");
+  ASSERT_EQ(fc().currentIndex(), 0u);
+  fc().performSearch();  // a refresh, on the worker
+  fc().step(+1);
+  fc().step(+1);
+  runtime.runUntilIdle();
+  EXPECT_EQ(fc().currentIndex(), 2u);
+  EXPECT_EQ(overlay->updates.back().currentIndex, 2u);
+}
+
 TEST_F(SearchPassTest, CurrentRecognisedHitFollowsASmallMove) {
   screenReader.matchesByQuery["ab"] = {ocrHit(Rect(100, 100, 40, 12)),
                                        ocrHit(Rect(100, 300, 40, 12))};

@@ -178,8 +178,7 @@ TEST_F(EarlyKeyTest, DeleteEmptiesFirstThenRemovesOneCharacter) {
 }
 
 TEST_F(EarlyKeyTest, ReturnStepsAndEscapeCloses) {
-  fc().applyMatches({axHit(Rect(10, 10, 20, 10), 1), axHit(Rect(10, 50, 20, 10), 2)}, std::nullopt,
-                    std::nullopt, distantPast);
+  fc().applyMatches({axHit(Rect(10, 10, 20, 10), 1), axHit(Rect(10, 50, 20, 10), 2)}, distantPast);
   fc().selectMatch(0);
   press(kKeyReturn, "\r", kModifierShift);
   EXPECT_EQ(fc().currentIndex(), 1u);

@@ -274,6 +274,33 @@ TEST_F(SettingsHandoffTest, HitOnScreenInSettingsGoesBeforeOneToScrollTo) {
   EXPECT_TRUE(reader.scrolled.empty());
 }
 
+// GNOME Settings: the labels of the night-light page the display pane hides come before the shown
+// one, and a pass started before the shown one was chosen arrives after it.
+TEST_F(SettingsHandoffTest, HiddenPageLabelCurrentByDefaultGivesWayToTheShownOne) {
+  runSettings(true);
+  const Match hidden = settingsHit(Rect(750, 225, 0, 0), 3, true);
+  const Match shown = settingsHit(Rect(236, 549, 458, 19), 2);
+  answer("gece isigi", {hidden});
+  fc().openSettingsEntry(settingsEntry("Gece Işığı"));
+  runtime.advance(0.5);
+  ASSERT_EQ(fc().matches().size(), 1u);
+  EXPECT_EQ(fc().currentIndex(), 0u);  // the only hit, current by default
+  ASSERT_TRUE(fc().settingsFocusDeadline());
+
+  answer("gece isigi", {hidden, shown});
+  fc().performSearch();
+  fc().performSearch();  // queued behind the first, before it lands
+  runtime.runUntilIdle();
+  ASSERT_TRUE(fc().currentIndex());
+  EXPECT_EQ(fc().matches()[*fc().currentIndex()].element, element(2));
+  EXPECT_EQ(fc().settingsFocusDeadline(), std::nullopt);
+  runtime.advance(fc().refreshInterval());
+  finishScan();
+  EXPECT_EQ(fc().matches()[*fc().currentIndex()].element, element(2));
+  EXPECT_EQ(overlay->updates.back().currentIndex, fc().currentIndex());
+  EXPECT_TRUE(reader.scrolled.empty());
+}
+
 TEST_F(SettingsHandoffTest, DeadlineIsDroppedByThePassAfterIt) {
   runSettings(true);
   fc().openSettingsEntry(settingsEntry("Gece Vardiyası"));
