@@ -82,14 +82,15 @@ class RecordingOverlay final : public HighlightDisplay {
 };
 
 // The hits' boxes and flags, for a failure message.
-std::string describe(const std::vector<Match>& matches) {
+std::string describe(const std::vector<Match>& matches, std::optional<std::size_t> current) {
   std::string out;
-  for (const auto& m : matches) {
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    const Match& m = matches[i];
     const Rect& r = m.rect;
     out += "pid " + std::to_string(m.pid ? *m.pid : -1) + " at " + std::to_string(r.origin.x) +
            "," + std::to_string(r.origin.y) + " " + std::to_string(r.size.width) + "x" +
            std::to_string(r.size.height) + (m.isOffscreen ? " off screen" : "") +
-           (m.isPrecise ? " precise" : "") + "\n";
+           (m.isPrecise ? " precise" : "") + (current == i ? " current" : "") + "\n";
   }
   return out;
 }
@@ -101,12 +102,7 @@ std::string elementText(Accessibility& ax, const AXElement& element) {
   return text;
 }
 
-// Off in the suite until a known fault is mended: in about one full run of three the label of the
-// night-light page the pane hides (0x0, off screen) becomes current by default in a pass that lacks
-// the shown label, and the kept current never gives way to the shown one. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST(SettingsHandoffDesktop,
-     DISABLED_ChosenNightLightEntryOpensTheDisplayPaneAndItsLabelIsCurrent) {
+TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabelIsCurrent) {
   ASSERT_TRUE(fs::exists("/usr/bin/gnome-control-center")) << "scripts/setup installs it";
   fs::create_directories(kDir);
   std::ofstream(kDir + "/system-bus.conf") << kSystemBusConfig;
@@ -230,7 +226,7 @@ TEST(SettingsHandoffDesktop,
           .empty());
   ASSERT_TRUE(hit.windowFrame);
   EXPECT_TRUE(hit.windowFrame->contains(hit.rect)) << "the box lies outside the pane's window";
-  EXPECT_FALSE(hit.isOffscreen) << describe(controller.matches());
+  EXPECT_FALSE(hit.isOffscreen) << describe(controller.matches(), controller.currentIndex());
   EXPECT_EQ(overlay.current, controller.currentIndex());
   ASSERT_EQ(overlay.shown.size(), controller.matches().size());
   EXPECT_EQ(overlay.shown[*overlay.current].rect, hit.rect);
