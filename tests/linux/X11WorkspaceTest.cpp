@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +90,34 @@ TEST(LinuxWorkspace, OpensAURLAsOneArgumentOfTheOpenerWithoutAShell) {
   ::setenv("PATH", path.c_str(), 1);
   std::remove(record.c_str());
   std::remove((folder + "/xdg-open").c_str());
+  ::rmdir(dir);
+}
+
+TEST(LinuxWorkspace, WhatASpawnedProgramPrintsStaysOutOfOurOutput) {
+  char dir[] = "/tmp/tarvolen-spawn.XXXXXX";
+  ASSERT_TRUE(::mkdtemp(dir));
+  const std::string folder = dir;
+  const std::string ours = folder + "/ours", done = folder + "/done";
+  LinuxWorkspace workspace(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  int savedOut = ::dup(STDOUT_FILENO), savedErr = ::dup(STDERR_FILENO);
+  int captured = ::open(ours.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(captured, 0);
+  ::dup2(captured, STDOUT_FILENO);
+  ::dup2(captured, STDERR_FILENO);
+  bool spawned = workspace.spawn({"sh", "-c", "echo out; echo warning >&2; : > '" + done + "'"});
+  bool finished = eventually([&] { return workspace.fileExists(done); });
+  ::dup2(savedOut, STDOUT_FILENO);
+  ::dup2(savedErr, STDERR_FILENO);
+  ::close(savedOut);
+  ::close(savedErr);
+  ::close(captured);
+  EXPECT_TRUE(spawned);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(readFile(ours), "");
+  std::remove(ours.c_str());
+  std::remove(done.c_str());
   ::rmdir(dir);
 }
 
