@@ -43,6 +43,7 @@ class NoSettingsSearch final : public SettingsSearch {
  public:
   void warmUp() override {}
   std::vector<SettingsEntry> search(const FoldedQuery&, std::size_t) override { return {}; }
+  SettingsEntry shownEntry(const SettingsEntry& entry) override { return entry; }
 };
 
 // Recognition switched off: every scan recognises nothing.

@@ -21,4 +21,10 @@ std::vector<SettingsEntry> FakeSettingsSearch::search(const FoldedQuery& query, 
   return entries;
 }
 
+SettingsEntry FakeSettingsSearch::shownEntry(const SettingsEntry& entry) {
+  std::lock_guard lock(mutex_);
+  auto it = shownByText.find(entry.text);
+  return it == shownByText.end() ? entry : it->second;
+}
+
 }  // namespace tarvolen::fake

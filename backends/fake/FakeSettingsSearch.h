@@ -14,8 +14,10 @@ class FakeSettingsSearch final : public SettingsSearch {
  public:
   void warmUp() override;
   std::vector<SettingsEntry> search(const FoldedQuery& query, std::size_t limit) override;
+  SettingsEntry shownEntry(const SettingsEntry& entry) override;
 
   std::map<std::string, std::vector<SettingsEntry>> entriesByQuery;  // keyed by queryKey
+  std::map<std::string, SettingsEntry> shownByText;  // entries shown in another language
 
   int warmUps = 0;
   std::vector<std::string> searches;

@@ -47,8 +47,10 @@ void FindController::openSelectedSettingsHit() {
   openSettingsEntry(entry);
 }
 
-void FindController::openSettingsEntry(const SettingsEntry& entry) {
-  if (!isSafePaneID(entry.paneID)) return;
+void FindController::openSettingsEntry(const SettingsEntry& chosen) {
+  if (!isSafePaneID(chosen.paneID)) return;
+  // An English entry chosen while the pane speaks another language: look for what it shows.
+  SettingsEntry entry = settingsSearch_.shownEntry(chosen);
   auto launch = workspace_.settingsPaneLaunch(entry.paneID);
   if (!launch || (launch->url.empty() && launch->arguments.empty())) return;
   std::string text = entry.searchText(query());

@@ -162,6 +162,33 @@ std::vector<SettingsEntry> SettingsIndex::search(const FoldedQuery& query, std::
   return table->search(query, limit);
 }
 
+SettingsEntry SettingsIndex::shownEntry(const SettingsEntry& entry) {
+  auto table = snapshot();
+  if (!table) return entry;
+  const auto& items = table->items();
+  auto own = std::find_if(items.begin(), items.end(),
+                          [&](const Item& item) { return item.entry.id == entry.id; });
+  if (own == items.end() || own->origin.key.empty()) return entry;
+  // Where a preferred language stands in the list, "tr-TR" naming a "tr" catalog too; English is
+  // every program's fallback, any other language comes last.
+  auto languages = languages_.preferredLanguages();
+  auto rank = [&](std::string language) {
+    std::replace(language.begin(), language.end(), '_', '-');
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+      const std::string& preferred = languages[i];
+      if (preferred == language || preferred.substr(0, preferred.find('-')) == language) return i;
+    }
+    return languages.size() + (language == "en" ? 0 : 1);
+  };
+  const Item* shown = &*own;
+  for (const auto& item : items)
+    if (item.entry.paneID == own->entry.paneID && item.origin.table == own->origin.table &&
+        item.origin.key == own->origin.key &&
+        rank(item.origin.language) < rank(shown->origin.language))
+      shown = &item;
+  return shown->entry;
+}
+
 std::size_t SettingsIndex::itemCount() {
   std::lock_guard guard(state_->lock);
   return state_->items ? state_->items->items().size() : 0;

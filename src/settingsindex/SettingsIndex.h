@@ -41,6 +41,7 @@ class SettingsIndex final : public SettingsSearch {
 
   void warmUp() override;
   std::vector<SettingsEntry> search(const FoldedQuery& query, std::size_t limit) override;
+  SettingsEntry shownEntry(const SettingsEntry& entry) override;
 
   // Reads every source into items, in the order they are made. Slow: background only.
   std::vector<Item> buildItems();

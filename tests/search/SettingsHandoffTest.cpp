@@ -172,6 +172,18 @@ TEST_F(SettingsHandoffTest, ControlFoundInThePaneJoinsEveryScanUntilTheUserTypes
   EXPECT_TRUE(fc().matches().empty());
 }
 
+TEST_F(SettingsHandoffTest, EnglishEntryIsLookedForAsThePaneShowsIt) {
+  settings.shownByText["Night Light"] = settingsEntry("Gece Işığı");
+  runSettings(true);
+  reader.controlsByPid[kSettingsPid] = node(7, kSettingsPid);
+  fc().setQuery("night light");
+  fc().openSettingsEntry(settingsEntry("Night Light"));
+  EXPECT_EQ(fc().query(), "Gece Işığı");
+  runtime.advance(0.16);
+  ASSERT_EQ(reader.controlSearches.size(), 1u);
+  EXPECT_EQ(reader.controlSearches[0].query, "gece isigi");
+}
+
 TEST_F(SettingsHandoffTest, PaneIsNeverSearchedForNothing) {
   struct Case {
     std::vector<std::string> segments;

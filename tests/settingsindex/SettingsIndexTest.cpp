@@ -200,6 +200,56 @@ TEST_F(SettingsIndexBuildTest, ABuildOutlivingItsIndexIsHarmless) {
   EXPECT_EQ(runtime.runUntilIdle(), 1);
 }
 
+// A settings program's strings as the Linux sources offer them: a translation first, then the
+// English original under the same key.
+class TwoLanguageSource final : public SettingsSource {
+ public:
+  struct String {
+    std::string pane, text, key, language;
+  };
+  explicit TwoLanguageSource(std::vector<String> strings) : strings_(std::move(strings)) {}
+  void enumerate(const std::vector<std::string>&, SettingsStringSink& sink) override {
+    std::string pane;
+    for (const auto& s : strings_) {
+      if (s.pane != pane) sink.beginPane(s.pane, s.pane);
+      pane = s.pane;
+      sink.offer(s.text, s.pane, s.pane, std::nullopt, {"display.ui", s.key, s.language});
+    }
+  }
+
+ private:
+  std::vector<String> strings_;
+};
+
+TEST_F(SettingsIndexBuildTest, EntryIsShownInThePreferredLanguageTheProgramHasIt) {
+  auto source = std::make_shared<TwoLanguageSource>(std::vector<TwoLanguageSource::String>{
+      {"display", "Gece Işığı", "night", "tr"},
+      {"display", "Night Light", "night", "en"},
+      {"display", "Refresh Rate", "rate", "en"},  // no translation
+      {"power", "Night Light", "night", "en"},    // the same key in another pane
+      {"power", "Schedule", "plan", "de"},
+      {"power", "Zamanlama", "plan", "tr"},
+  });
+  SettingsIndex index(runtime, SettingsIndex::Sources{source}, languages);
+  index.warmUp();
+  runtime.runUntilIdle();
+  auto shownFor = [&](const std::string& query) {
+    std::vector<std::string> shown;
+    for (const auto& found : index.search(foldQuery(query), 10))
+      shown.push_back(found.paneID + ": " + index.shownEntry(found).text);
+    return shown;
+  };
+  EXPECT_EQ(shownFor("night light"),
+            (std::vector<std::string>{"display: Gece Işığı", "power: Night Light"}));
+  EXPECT_EQ(shownFor("gece"), std::vector<std::string>{"display: Gece Işığı"});
+  EXPECT_EQ(shownFor("refresh"), std::vector<std::string>{"display: Refresh Rate"});
+  EXPECT_EQ(shownFor("schedule"), std::vector<std::string>{"power: Zamanlama"});
+  SettingsEntry unknown = index.search(foldQuery("refresh"), 1).front();
+  unknown.id = SettingsEntry::makeID();
+  unknown.text = "Elsewhere";
+  EXPECT_EQ(index.shownEntry(unknown), unknown);
+}
+
 }  // namespace
 }  // namespace tarvolen
 
