@@ -102,7 +102,10 @@ std::string elementText(Accessibility& ax, const AXElement& element) {
   return text;
 }
 
-TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabelIsCurrent) {
+// Types `typed`, chooses the display pane's suggestion `chosen` and checks that the label the pane
+// shows, `shown`, becomes the current hit.
+void chooseNightLight(const std::string& typed, const std::string& chosen,
+                      const std::string& shown) {
   ASSERT_TRUE(fs::exists("/usr/bin/gnome-control-center")) << "scripts/setup installs it";
   fs::create_directories(kDir);
   std::ofstream(kDir + "/system-bus.conf") << kSystemBusConfig;
@@ -160,8 +163,8 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
     if (finished) return;
     if (!chosenAt) {
       const auto& hits = controller.settingsHits();
-      auto nightLight = std::find_if(hits.begin(), hits.end(), [](const SettingsEntry& e) {
-        return e.paneID == "display" && e.text == "Gece Işığı";
+      auto nightLight = std::find_if(hits.begin(), hits.end(), [&](const SettingsEntry& e) {
+        return e.paneID == "display" && e.text == chosen;
       });
       if (nightLight != hits.end()) {
         chosenAt = threads.now();
@@ -169,7 +172,7 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
       } else if (hits.empty() && threads.now() > typedAt + 1) {
         // The index may still be building: type again, as a user would.
         typedAt = threads.now();
-        controller.setQuery("gece ışı");
+        controller.setQuery(typed);
       }
     }
     auto settingsApps = desktop.workspace().runningApplications("linux.gnome-control-center");
@@ -188,7 +191,7 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
   };
   main.async([&] {
     controller.open();
-    controller.setQuery("gece ışı");
+    controller.setQuery(typed);
     poll();
   });
   main.asyncAfter(kPatience, [&finished, &loop] {
@@ -222,8 +225,7 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
   const Match hit = controller.matches()[*controller.currentIndex()];
   ASSERT_TRUE(hit.element);
   EXPECT_FALSE(
-      findOccurrences(foldQuery("Gece Işığı"), elementText(*desktop.atspi(), *hit.element), 1)
-          .empty());
+      findOccurrences(foldQuery(shown), elementText(*desktop.atspi(), *hit.element), 1).empty());
   ASSERT_TRUE(hit.windowFrame);
   EXPECT_TRUE(hit.windowFrame->contains(hit.rect)) << "the box lies outside the pane's window";
   EXPECT_FALSE(hit.isOffscreen) << describe(controller.matches(), controller.currentIndex());
@@ -231,9 +233,18 @@ TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabel
   ASSERT_EQ(overlay.shown.size(), controller.matches().size());
   EXPECT_EQ(overlay.shown[*overlay.current].rect, hit.rect);
   // The query became the entry's text, and stays so.
-  EXPECT_EQ(controller.query(), "Gece Işığı");
+  EXPECT_EQ(controller.query(), shown);
 
   fs::remove_all(kDir);
+}
+
+TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabelIsCurrent) {
+  chooseNightLight("gece ışı", "Gece Işığı", "Gece Işığı");
+}
+
+// The English original is indexed beside the translation; the pane shows the translation.
+TEST(SettingsHandoffDesktop, ChosenEnglishEntryIsFoundAsThePaneShowsIt) {
+  chooseNightLight("night li", "Night Light", "Gece Işığı");
 }
 
 }  // namespace
