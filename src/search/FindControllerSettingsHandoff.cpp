@@ -150,8 +150,9 @@ void FindController::focusSettingsHit() {
   }
   // One that must be scrolled to may yet give way to one on screen in a later pass.
   if (!it->isOffscreen) settingsFocusDeadline_.reset();
+  // Chosen once, even where a pass made the same hit current already: it is scrolled to, and kept.
   auto chosen = static_cast<std::size_t>(it - list.begin());
-  if (currentIndex() != chosen) selectMatch(chosen);
+  if (currentIndex() != chosen || isCurrentDefault_) selectMatch(chosen);
 }
 
 void FindController::findSettingsControl(ProcessID pid, std::int64_t token) {

@@ -273,6 +273,20 @@ TEST_F(SettingsHandoffTest, FirstHitInSettingsBecomesCurrentBeforeTheDeadline) {
   EXPECT_EQ(reader.scrolled, std::vector<AXElement>{element(2)});  // it was off screen, once
 }
 
+TEST_F(SettingsHandoffTest, OnlyHitAlreadyCurrentIsStillScrolledToOnce) {
+  runSettings(true);
+  windowServer.setWindows({fake::FakeWindowServer::window(kSettingsPid, kSettingsWindow)});
+  answer("gece vardiyasi", {settingsHit(Rect(200, 2000, 40, 10), 2, true)});
+  fc().openSettingsEntry(settingsEntry("Gece Vardiyası"));
+  runtime.advance(0.5);
+  for (int pass = 0; pass < 3; ++pass) {
+    fc().performSearch();
+    runtime.runUntilIdle();
+  }
+  EXPECT_EQ(fc().currentIndex(), 0u);
+  EXPECT_EQ(reader.scrolled, std::vector<AXElement>{element(2)});
+}
+
 TEST_F(SettingsHandoffTest, HitOnScreenInSettingsGoesBeforeOneToScrollTo) {
   runSettings(true);
   answer("gece vardiyasi",
