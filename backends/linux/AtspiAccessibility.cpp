@@ -41,7 +41,7 @@ AtspiAccessibility::~AtspiAccessibility() = default;
 
 AXElement AtspiAccessibility::applicationElement(ProcessID pid) {
   if (!connection_.isConnected()) return AtspiElement::missingApplication(pid);
-  auto busName = applicationBusName(connection_.bus(), pid, kDirectoryTimeoutMs);
+  auto busName = applicationBusName(connection_.busLinks(), pid, kDirectoryTimeoutMs);
   if (!busName) return AtspiElement::missingApplication(pid);
   return AtspiElement::make(std::move(*busName), kRootPath, pid);
 }
@@ -51,7 +51,7 @@ std::optional<ProcessID> AtspiAccessibility::processID(const AXElement& element)
   if (!e) return std::nullopt;
   if (e->pid() != 0) return e->pid();
   if (!e->exists() || !connection_.isConnected()) return std::nullopt;
-  return busNameProcess(connection_.bus(), e->busName(), kDirectoryTimeoutMs);
+  return busNameProcess(connection_.busLinks(), e->busName(), kDirectoryTimeoutMs);
 }
 
 AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, double seconds) {

@@ -257,8 +257,8 @@ std::optional<std::vector<AtspiTopLevel>> topLevels(const AtspiRoute& route, int
   return result;
 }
 
-std::optional<ProcessID> busNameProcess(GDBusConnection* bus, const std::string& busName,
-                                        int timeoutMs) {
+std::optional<ProcessID> busNameProcess(const std::shared_ptr<AtspiBusLinks>& bus,
+                                        const std::string& busName, int timeoutMs) {
   AtspiCallBatch batch(AtspiRoute{bus, "org.freedesktop.DBus"}, timeoutMs);
   GVariant** reply =
       batch.send("/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
@@ -270,7 +270,8 @@ std::optional<ProcessID> busNameProcess(GDBusConnection* bus, const std::string&
   return static_cast<ProcessID>(pid);
 }
 
-std::optional<std::string> applicationBusName(GDBusConnection* bus, ProcessID pid, int timeoutMs) {
+std::optional<std::string> applicationBusName(const std::shared_ptr<AtspiBusLinks>& bus,
+                                              ProcessID pid, int timeoutMs) {
   // The registry names each application by its bus name, with the root path.
   std::vector<std::string> names;
   {

@@ -18,8 +18,8 @@ namespace tarvolen::linux_backend {
 // windows, and which application a process is. No libatspi object is made on the way.
 
 // The object paths of an element's children; absent when the application did not answer.
-std::optional<std::vector<std::string>> childPaths(GDBusConnection* bus, const std::string& busName,
-                                                   const std::string& path, int timeoutMs);
+std::optional<std::vector<std::string>> childPaths(const AtspiRoute& route, const std::string& path,
+                                                   int timeoutMs);
 
 // The children of a container of `count` children that lie in its visible part (its own extents
 // clipped by those of its ancestors up to the nearest scroll pane or window): one child in view is
@@ -45,10 +45,11 @@ std::optional<std::vector<AtspiTopLevel>> topLevels(const AtspiRoute& route, int
 std::optional<std::size_t> sheetOwner(const std::vector<AtspiTopLevel>& windows, std::size_t sheet);
 
 // The bus name of the application that process `pid` registered; absent when there is none.
-std::optional<std::string> applicationBusName(GDBusConnection* bus, ProcessID pid, int timeoutMs);
+std::optional<std::string> applicationBusName(const std::shared_ptr<AtspiBusLinks>& bus,
+                                              ProcessID pid, int timeoutMs);
 
 // The process that owns `busName` on the accessibility bus.
-std::optional<ProcessID> busNameProcess(GDBusConnection* bus, const std::string& busName,
-                                        int timeoutMs);
+std::optional<ProcessID> busNameProcess(const std::shared_ptr<AtspiBusLinks>& bus,
+                                        const std::string& busName, int timeoutMs);
 
 }  // namespace tarvolen::linux_backend
