@@ -22,10 +22,11 @@ std::optional<std::vector<std::string>> childPaths(const AtspiRoute& route, cons
                                                    int timeoutMs);
 
 // The children of a container of `count` children that lie in its visible part (its own extents
-// clipped by those of its ancestors up to the nearest scroll pane or window): one child in view is
-// found where the view's share of the container puts it, and its neighbours are read outwards
-// from it while they show, so the cost follows what is in view, not the number of children. Where
-// no child in view is found, the first ones.
+// clipped by those of its ancestors up to the nearest scroll pane or window), top first: a child in
+// the view's top row is found where the view's share of the container puts it, and its neighbours
+// are read down from it while they show, so the cost follows what is in view, not the number of
+// children. The scan ends within a bounded time with what it has found (a big GTK container costs
+// over a millisecond per child asked for). Where no child in view is found, the first ones.
 std::vector<std::string> childPathsInView(const AtspiRoute& route, const std::string& path,
                                           int count, int timeoutMs);
 
