@@ -9,36 +9,57 @@ namespace tarvolen::linux_backend {
 
 namespace {
 
-// Appends a tuple of strings and numbers; false for any other type.
+bool appendValue(DBusMessageIter& iter, GVariant* child);
+
+// Appends a tuple of strings, numbers and variants of them; false for any other type.
 bool appendArguments(DBusMessage* message, GVariant* tuple) {
   DBusMessageIter iter;
   dbus_message_iter_init_append(message, &iter);
   for (gsize i = 0, n = g_variant_n_children(tuple); i < n; ++i) {
     GVariant* child = g_variant_get_child_value(tuple, i);
-    bool ok = true;
-    switch (g_variant_classify(child)) {
-      case G_VARIANT_CLASS_STRING: {
-        const char* s = g_variant_get_string(child, nullptr);
-        ok = dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &s);
-        break;
-      }
-      case G_VARIANT_CLASS_INT32: {
-        dbus_int32_t v = g_variant_get_int32(child);
-        ok = dbus_message_iter_append_basic(&iter, DBUS_TYPE_INT32, &v);
-        break;
-      }
-      case G_VARIANT_CLASS_UINT32: {
-        dbus_uint32_t v = g_variant_get_uint32(child);
-        ok = dbus_message_iter_append_basic(&iter, DBUS_TYPE_UINT32, &v);
-        break;
-      }
-      default:
-        ok = false;
-    }
+    bool ok = appendValue(iter, child);
     g_variant_unref(child);
     if (!ok) return false;
   }
   return true;
+}
+
+bool appendValue(DBusMessageIter& iter, GVariant* child) {
+  bool ok = true;
+  switch (g_variant_classify(child)) {
+    case G_VARIANT_CLASS_STRING: {
+      const char* s = g_variant_get_string(child, nullptr);
+      ok = dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &s);
+      break;
+    }
+    case G_VARIANT_CLASS_INT32: {
+      dbus_int32_t v = g_variant_get_int32(child);
+      ok = dbus_message_iter_append_basic(&iter, DBUS_TYPE_INT32, &v);
+      break;
+    }
+    case G_VARIANT_CLASS_UINT32: {
+      dbus_uint32_t v = g_variant_get_uint32(child);
+      ok = dbus_message_iter_append_basic(&iter, DBUS_TYPE_UINT32, &v);
+      break;
+    }
+    case G_VARIANT_CLASS_DOUBLE: {
+      double v = g_variant_get_double(child);
+      ok = dbus_message_iter_append_basic(&iter, DBUS_TYPE_DOUBLE, &v);
+      break;
+    }
+    case G_VARIANT_CLASS_VARIANT: {
+      GVariant* inner = g_variant_get_variant(child);
+      DBusMessageIter sub;
+      ok = dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT,
+                                            g_variant_get_type_string(inner), &sub) &&
+           appendValue(sub, inner) && dbus_message_iter_close_container(&iter, &sub);
+      g_variant_unref(inner);
+      break;
+    }
+    default:
+      ok = false;
+  }
+  return ok;
 }
 
 // An application that has gone, or that did not answer in time.
