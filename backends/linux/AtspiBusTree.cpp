@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "backends/linux/AtspiCallBatch.h"
@@ -168,6 +169,7 @@ std::optional<Rect> visiblePart(const AtspiRoute& route, std::string path, int t
 struct Seed {
   int index = 0;
   bool downwardsIncreasing = true;
+  Rect frame;
 };
 
 // A child of `path` in the top row of `view`. GTK gives a child scrolled out of view no place at
@@ -186,28 +188,55 @@ std::optional<Seed> childInView(const AtspiRoute& route, const std::string& path
   const int guesses[] = {static_cast<int>(top * (count - 1)),
                          static_cast<int>((1 - top) * (count - 1))};
   constexpr int kStride = 4;
+  // Children sampled from `from` up to `to`: the topmost in view, and how many indexes the
+  // layout moves per pixel down (0 when the samples share a row).
+  struct Sample {
+    std::optional<Child> best;
+    double perPixel = 0;
+  };
+  auto sample = [&](int from, int to) {
+    Sample result;
+    from = std::clamp(from, 0, count);
+    to = std::clamp(to, 0, count);
+    if (from >= to) return result;
+    auto sampled =
+        probe(route, path, from, clock.fit((to - from + kStride - 1) / kStride), clock, kStride);
+    const Child* low = nullptr;
+    const Child* high = nullptr;
+    for (const Child& c : sampled) {
+      if (!c.frame) continue;
+      (low ? high : low) = &c;
+      if (c.frame->intersects(view) &&
+          (!result.best || c.frame->minY() < result.best->frame->minY()))
+        result.best = c;
+    }
+    if (low && high && low->frame->minY() != high->frame->minY())
+      result.perPixel = (high->index - low->index) / (high->frame->minY() - low->frame->minY());
+    return result;
+  };
   for (int distance = 0; distance < kMaxScanned / 2; distance += kProbeBatch) {
     for (int guess : guesses) {
       for (int side : {1, -1}) {
         if (distance == 0 && side < 0) continue;
-        int first = guess + side * distance - kProbeBatch / 2 - (side < 0 ? kProbeBatch : 0);
-        int from = std::clamp(first, 0, count), to = std::clamp(first + kProbeBatch, 0, count);
-        if (from >= to) continue;
         if (clock.leftMs() <= 0) return std::nullopt;
-        auto sampled = probe(route, path, from, clock.fit((to - from + kStride - 1) / kStride),
-                             clock, kStride);
-        const Child* best = nullptr;
-        for (const Child& c : sampled)
-          if (c.frame && c.frame->intersects(view) &&
-              (!best || c.frame->minY() < best->frame->minY()))
-            best = &c;
-        if (!best) continue;
-        const Child& last = sampled.back();
-        bool increasing =
-            !last.frame || last.index == best->index
-                ? guess == guesses[0]
-                : (last.frame->minY() > best->frame->minY()) == (last.index > best->index);
-        return Seed{best->index, increasing};
+        int first = guess + side * distance - kProbeBatch / 2 - (side < 0 ? kProbeBatch : 0);
+        Sample found = sample(first, first + kProbeBatch);
+        if (!found.best) continue;
+        // Where the samples share a row, the index runs as the guess that found them assumed.
+        const double perPixel =
+            found.perPixel != 0 ? found.perPixel : (guess == guesses[0] ? 1e-9 : -1e-9);
+        Seed seed{found.best->index, perPixel > 0, *found.best->frame};
+        // A child below the top row: the top row is where the layout's pace puts it.
+        for (int step = 0; step < 3 && found.perPixel != 0 &&
+                           seed.frame.minY() > view.minY() + seed.frame.height();
+             ++step) {
+          int target = seed.index + static_cast<int>((view.minY() - seed.frame.minY()) * perPixel);
+          Sample higher = sample(target - kProbeBatch / 2, target + kProbeBatch / 2);
+          if (!higher.best || higher.best->frame->minY() >= seed.frame.minY()) break;
+          seed.index = higher.best->index;
+          seed.frame = *higher.best->frame;
+        }
+        return seed;
       }
     }
   }
@@ -261,13 +290,14 @@ std::vector<std::string> childPathsInView(const AtspiRoute& route, const std::st
       paths.push_back(std::move(c.path));
     return paths;
   }
-  // Down the screen from the child found, then up from it for the rest of the top row, each way
-  // until a whole batch of children lies outside the view (in a grid wider than its view, each
-  // row has children beside it) or the time is up.
+  // Down the screen from the child found, then up from it for the rest of the top row (up first
+  // when it lies below the top row), each way until a whole batch of children lies outside the
+  // view (in a grid wider than its view, each row has children beside it) or the time is up.
   std::vector<std::string> above;
   int scanned = 0;
   const int down = seed->downwardsIncreasing ? 1 : -1;
-  for (int direction : {down, -down}) {
+  const bool inTopRow = seed->frame.minY() <= view->minY() + seed->frame.height();
+  for (int direction : inTopRow ? std::array{down, -down} : std::array{-down, down}) {
     int at = direction == down ? seed->index : seed->index - down;
     std::vector<std::string>& into = direction == down ? paths : above;
     while (at >= 0 && at < count && scanned < kMaxScanned && clock.leftMs() > 0) {

@@ -109,6 +109,19 @@ TEST(AtspiUnderLoad, AContainerOf30000LabelsGivesTheLabelsInView) {
       EXPECT_TRUE(middle->frame.intersects(truth));
     }
   }
+  // A reveal reads a label's parent and scrolls it into view. Neither may make the application
+  // build its whole tree: GTK then stays busy for half a minute and answers nothing meanwhile.
+  auto nodes = collector.collectTextNodes(app.pid(), 20000, kScanBudget);
+  auto label =
+      std::find_if(nodes.begin(), nodes.end(), [](const AXNode& n) { return cellNumber(n) >= 0; });
+  ASSERT_NE(label, nodes.end());
+  AXValue parent = ax.copyAttribute(label->element, "AXParent");
+  ASSERT_TRUE(parent.element());
+  EXPECT_TRUE(ax.copyAttribute(*parent.element(), "AXChildren").array());
+  ax.performAction(label->element, "AXScrollToVisible");
+  auto after = collector.collectTextNodes(app.pid(), 20000, kScanBudget);
+  EXPECT_TRUE(
+      std::any_of(after.begin(), after.end(), [](const AXNode& n) { return cellNumber(n) >= 0; }));
 }
 
 }  // namespace
