@@ -216,39 +216,27 @@ AXError AtspiAccessibility::setAttribute(const AXElement& element, const std::st
     return AXError::success;
   }
   if (!connection_.isConnected()) return AXError::apiDisabled;
+  if (!AtspiBusWrite::coversWrite(attribute)) return AXError::attributeUnsupported;
+  if (!e->exists() || connection_.isStalled(e->busName())) return AXError::cannotComplete;
   int timeoutMs = connection_.callTimeoutMs(e->busName());
-  if (AtspiBusWrite::coversWrite(attribute)) {
-    if (!e->exists() || connection_.isStalled(e->busName())) return AXError::cannotComplete;
-    AtspiBusWrite write(*e, routeTo(*e, timeoutMs), timeoutMs,
-                        snapshots_.keptText(e->busName(), e->path()));
-    AXError result = write.write(attribute, value);
-    if (write.stalled()) connection_.noteStalled(e->busName());
-    return result;
-  }
-  std::lock_guard lock(atspiLock());
-  connection_.drainEvents();
-  connection_.applyCallTimeout(timeoutMs);
-  AtspiRequest request(*e, connection_, timeoutMs);
-  return request.write(attribute, value);
+  AtspiBusWrite write(*e, routeTo(*e, timeoutMs), timeoutMs,
+                      snapshots_.keptText(e->busName(), e->path()));
+  AXError result = write.write(attribute, value);
+  if (write.stalled()) connection_.noteStalled(e->busName());
+  return result;
 }
 
 AXError AtspiAccessibility::performAction(const AXElement& element, const std::string& action) {
   const AtspiElement* e = atspiElement(element);
   if (!e) return AXError::illegalArgument;
   if (!connection_.isConnected()) return AXError::apiDisabled;
+  if (!AtspiBusWrite::coversAction(action)) return AXError::actionUnsupported;
+  if (!e->exists() || connection_.isStalled(e->busName())) return AXError::cannotComplete;
   int timeoutMs = connection_.callTimeoutMs(e->busName());
-  if (AtspiBusWrite::coversAction(action)) {
-    if (!e->exists() || connection_.isStalled(e->busName())) return AXError::cannotComplete;
-    AtspiBusWrite write(*e, routeTo(*e, timeoutMs), timeoutMs, nullptr);
-    AXError result = write.perform(action);
-    if (write.stalled()) connection_.noteStalled(e->busName());
-    return result;
-  }
-  std::lock_guard lock(atspiLock());
-  connection_.drainEvents();
-  connection_.applyCallTimeout(timeoutMs);
-  AtspiRequest request(*e, connection_, timeoutMs);
-  return request.perform(action);
+  AtspiBusWrite write(*e, routeTo(*e, timeoutMs), timeoutMs, nullptr);
+  AXError result = write.perform(action);
+  if (write.stalled()) connection_.noteStalled(e->busName());
+  return result;
 }
 
 bool AtspiAccessibility::isProcessTrusted(bool /*prompt*/) { return bus_.answers(); }

@@ -49,9 +49,16 @@ DBusConnection* AtspiBusLinks::take() {
   return connection;
 }
 
+void AtspiBusLinks::noteClosed() {
+  closed_ = true;
+  std::lock_guard lock(mutex_);
+  for (DBusConnection* connection : idle_) discard(connection);
+  idle_.clear();
+}
+
 void AtspiBusLinks::give(DBusConnection* connection, bool reusable) {
   if (!connection) return;
-  if (!reusable || !dbus_connection_get_is_connected(connection)) {
+  if (!reusable || closed_ || !dbus_connection_get_is_connected(connection)) {
     discard(connection);
     return;
   }

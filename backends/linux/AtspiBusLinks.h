@@ -29,8 +29,8 @@ class AtspiBusLinks {
   // `reusable`: every reply came; a connection with replies outstanding is closed, so that none of
   // them is taken for the next caller's.
   void give(DBusConnection* connection, bool reusable);
-  // The other end closed a connection: the application has gone.
-  void noteClosed() { closed_ = true; }
+  // The other end closed a connection: the application has gone, and the idle connections go.
+  void noteClosed();
   bool isClosed() const { return closed_; }
 
  private:

@@ -20,7 +20,7 @@ class AtspiBusWrite {
   AtspiBusWrite(const AtspiElement& element, AtspiRoute route, int timeoutMs,
                 std::shared_ptr<const std::string> knownText);
 
-  // Whether these go over this path rather than libatspi.
+  // The actions and attribute writes there are.
   static bool coversAction(const std::string& action);
   static bool coversWrite(const std::string& attribute);
 

@@ -32,8 +32,6 @@ class AtspiRequest {
 
   // `knownText` is the element's text as the walk read it, when kept.
   AXValue boundsForRange(const AXRange& range, const std::string* knownText = nullptr);
-  AXError write(const std::string& attribute, const AXValue& value);
-  AXError perform(const std::string& action);
 
  private:
   // Runs one libatspi call; a GError becomes false (and is freed).
@@ -68,7 +66,6 @@ class AtspiRequest {
     double min, max, current;
   };
   std::optional<Range> valueRange();
-  AXError doAction(const std::vector<std::string>& names);
 
   // Attribute reads, one per attribute name.
   AXValue readRole();
@@ -88,13 +85,6 @@ class AtspiRequest {
   AXValue readRows();
   AXValue readSelectedRows();
   AXValue readDisclosing();
-
-  // Attribute writes and actions.
-  AXError writeValue(const AXValue& value);
-  AXError writeSelectedRows(const AXValue& value);
-  AXError writeDisclosing(const AXValue& value);
-  AXError writeSelectedTextRange(const AXValue& value);
-  AXError scrollToVisible();
 
   const AtspiElement& element_;
   AtspiConnection& connection_;
