@@ -13,9 +13,10 @@
 
 namespace tarvolen::linux_backend {
 
-// One request to one element: everything it reads is read at most once, and after the application
-// stops answering the rest of the request fails at once instead of waiting for every attribute.
-// `atspiLock()` is held for the request's whole life.
+// One request to one element through libatspi, for the reads our own connections do not serve yet
+// (rows, scroll bars, content size): everything it reads is read at most once, and after the
+// application stops answering the rest of the request fails at once instead of waiting for every
+// attribute. `atspiLock()` is held for the request's whole life.
 class AtspiRequest {
  public:
   // `cached` is the element's entry of a walk's snapshot: its structure, read in advance.
