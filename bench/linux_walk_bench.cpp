@@ -6,6 +6,7 @@
 // itself inside a private headless desktop (tests/linux/desktop.sh).
 #include <atspi/atspi.h>
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -101,6 +102,33 @@ double cpuSeconds(pid_t pid) {
   }
   if (fields.size() < 13) return 0;
   return (std::stod(fields[11]) + std::stod(fields[12])) / sysconf(_SC_CLK_TCK);
+}
+
+// CPU seconds of each thread of this process so far, by name: which thread a parallel walk
+// saturates.
+std::map<std::string, double> threadCpuSeconds() {
+  std::map<std::string, double> byName;
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return byName;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::FILE* f =
+        std::fopen(("/proc/self/task/" + std::string(entry->d_name) + "/stat").c_str(), "r");
+    if (!f) continue;
+    char buffer[1024] = {};
+    std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    std::string stat(buffer, n);
+    std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::string name = stat.substr(open + 1, close - open - 1);
+    unsigned long utime = 0, stime = 0;
+    if (std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                    &utime, &stime) == 2)
+      byName[name] += double(utime + stime) / sysconf(_SC_CLK_TCK);
+  }
+  closedir(dir);
+  return byName;
 }
 
 // What the logic's walk reads per element, with plain libatspi calls.
@@ -251,6 +279,10 @@ BENCHMARK(BM_TwoApplications)
 // stopped, against one of them walked alone in the same run: the nodes each walk returns.
 std::map<long, std::vector<double>> fourWalkNodes;
 std::map<long, double> fourWalkSeconds;
+// Per iteration: CPU seconds of each of our threads by name, and of each application.
+std::map<long, std::map<std::string, double>> fourWalkThreadCpu;
+std::map<long, std::vector<double>> fourWalkAppCpu;
+double fourWalkAloneSeconds = 0;
 
 void BM_FourApplications(benchmark::State& state) {
   long stopped = state.range(0);
@@ -266,21 +298,38 @@ void BM_FourApplications(benchmark::State& state) {
   NoWorkspace workspace;
   AccessibilityEnablement enablement(atspi, workspace);
   TextNodeCollector collector(atspi, clock, enablement);
-  auto walk = [&](GtkApp* app) {
-    return static_cast<double>(collector.collectTextNodes(app->pid(), 20000, 0.8).size());
+  auto walk = [&](GtkApp* app, double budget = 0.8) {
+    return static_cast<double>(collector.collectTextNodes(app->pid(), 20000, budget).size());
   };
+  // Each application's first walk is its first contact, over the bus daemon, and shows whether it
+  // may be asked straight; the walks compared are the ones after it.
+  for (GtkApp* app : apps) walk(app, 10);
+  auto aloneStart = std::chrono::steady_clock::now();
   double alone = walk(apps[0]);
+  fourWalkAloneSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - aloneStart).count();
   if (stopped) kill(apps[3]->pid(), SIGSTOP);
   std::vector<double> nodes(apps.size(), 0);
+  std::vector<double> appCpu(apps.size(), 0);
+  auto threadsBefore = threadCpuSeconds();
   double seconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    std::vector<double> cpuBefore;
+    for (GtkApp* app : apps) cpuBefore.push_back(cpuSeconds(app->pid()));
     std::vector<std::thread> walks;
     for (std::size_t i = 0; i < apps.size(); ++i)
       walks.emplace_back([&, i] { nodes[i] += walk(apps[i]); });
     for (auto& t : walks) t.join();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (std::size_t i = 0; i < apps.size(); ++i)
+      appCpu[i] += cpuSeconds(apps[i]->pid()) - cpuBefore[i];
   }
+  auto& threads = fourWalkThreadCpu[stopped];
+  for (auto& [name, cpu] : threadCpuSeconds())
+    threads[name] = (cpu - threadsBefore[name]) / state.iterations();
+  for (auto& cpu : appCpu) cpu /= state.iterations();
+  fourWalkAppCpu[stopped] = appCpu;
   if (stopped) kill(apps[3]->pid(), SIGCONT);
   for (auto& n : nodes) n /= state.iterations();
   nodes.push_back(alone);
@@ -321,8 +370,20 @@ int main(int argc, char** argv) {
     std::printf("four applications at once%s: %.2f s; nodes per walk",
                 stopped ? ", one stopped" : "", fourWalkSeconds[stopped]);
     for (std::size_t i = 0; i + 1 < nodes.size(); ++i) std::printf(" %.0f", nodes[i]);
-    std::printf(" (one walked alone: %.0f, ratio of the first %.2f)\n", nodes.back(),
-                nodes.back() > 0 ? nodes[0] / nodes.back() : 0.0);
+    // The healthy walks' mean against one walk alone: 1.0 when they do not share a bottleneck.
+    double sum = 0;
+    int healthy = 0;
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i)
+      if (!(stopped && i == 3)) sum += nodes[i], ++healthy;
+    std::printf(" (one walked alone: %.0f in %.2f s; healthy walks' mean against it %.2f)\n",
+                nodes.back(), fourWalkAloneSeconds,
+                nodes.back() > 0 && healthy ? sum / healthy / nodes.back() : 0.0);
+    std::printf("  CPU seconds per round: applications");
+    for (double cpu : fourWalkAppCpu[stopped]) std::printf(" %.2f", cpu);
+    std::printf("; our threads");
+    for (auto& [name, cpu] : fourWalkThreadCpu[stopped])
+      if (cpu >= 0.02) std::printf(" %s %.2f", name.c_str(), cpu);
+    std::printf("\n");
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "backends/linux/AtspiBusRead.h"
 #include "backends/linux/AtspiBusTree.h"
+#include "backends/linux/AtspiBusWrite.h"
 #include "backends/linux/AtspiCallBatch.h"
 #include "backends/linux/AtspiElement.h"
 #include "backends/linux/AtspiLock.h"
@@ -41,7 +42,7 @@ AtspiAccessibility::~AtspiAccessibility() = default;
 
 AXElement AtspiAccessibility::applicationElement(ProcessID pid) {
   if (!connection_.isConnected()) return AtspiElement::missingApplication(pid);
-  auto busName = applicationBusName(connection_.bus(), pid, kDirectoryTimeoutMs);
+  auto busName = applicationBusName(connection_.busLinks(), pid, kDirectoryTimeoutMs);
   if (!busName) return AtspiElement::missingApplication(pid);
   return AtspiElement::make(std::move(*busName), kRootPath, pid);
 }
@@ -51,7 +52,7 @@ std::optional<ProcessID> AtspiAccessibility::processID(const AXElement& element)
   if (!e) return std::nullopt;
   if (e->pid() != 0) return e->pid();
   if (!e->exists() || !connection_.isConnected()) return std::nullopt;
-  return busNameProcess(connection_.bus(), e->busName(), kDirectoryTimeoutMs);
+  return busNameProcess(connection_.busLinks(), e->busName(), kDirectoryTimeoutMs);
 }
 
 AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, double seconds) {
@@ -100,6 +101,11 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
     values = read.read(rest);
     if (read.isLargeContainer()) snapshots_.noteLargeContainer(e->busName());
     addSheets(*e, read, rest, values, timeoutMs);
+  } else if (rest.size() == 1 && rest[0] == "AXParent") {
+    AtspiBusWrite parent(*e, routeTo(*e, timeoutMs), timeoutMs, nullptr);
+    values.push_back(connection_.isStalled(e->busName()) ? AXValue(AXError::cannotComplete)
+                                                         : parent.readParent());
+    if (parent.stalled()) connection_.noteStalled(e->busName());
   }
   if (values.empty() && !rest.empty()) {
     std::lock_guard lock(atspiLock());
@@ -117,12 +123,15 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
   return values;
 }
 
+AtspiRoute AtspiAccessibility::routeTo(const AtspiElement& element, int timeoutMs) {
+  return connection_.route(element.busName(), timeoutMs,
+                           snapshots_.mayConnectDirectly(element.busName()));
+}
+
 AXValue AtspiAccessibility::readWindows(const AtspiElement& application, int timeoutMs) {
   if (!application.exists() || connection_.isStalled(application.busName()))
     return AXError::cannotComplete;
-  auto tops = topLevels(connection_.route(application.busName(), timeoutMs,
-                                          snapshots_.mayConnectDirectly(application.busName())),
-                        timeoutMs);
+  auto tops = topLevels(routeTo(application, timeoutMs), timeoutMs);
   if (!tops) {
     connection_.noteStalled(application.busName());
     return AXError::cannotComplete;
@@ -147,9 +156,7 @@ void AtspiAccessibility::addSheets(const AtspiElement& element, const AtspiBusRe
   if (childrenAt == attributes.end() || !read.isWindow()) return;
   auto* children = std::get_if<AXArray>(&values[childrenAt - attributes.begin()].storage);
   if (!children) return;
-  auto tops = topLevels(connection_.route(element.busName(), timeoutMs,
-                                          snapshots_.mayConnectDirectly(element.busName())),
-                        timeoutMs);
+  auto tops = topLevels(routeTo(element, timeoutMs), timeoutMs);
   if (!tops) return;
   auto self = std::find_if(tops->begin(), tops->end(),
                            [&](const AtspiTopLevel& t) { return t.path == element.path(); });
@@ -176,9 +183,7 @@ AXValue AtspiAccessibility::copyParameterizedAttribute(const AXElement& element,
     if (connection_.isStalled(e->busName())) return AXError::cannotComplete;
     auto offsets = AtspiRequest::characterOffsets(*kept, *range);
     if (!offsets) return AXError::illegalArgument;
-    AtspiRoute route =
-        connection_.route(e->busName(), timeoutMs, snapshots_.mayConnectDirectly(e->busName()));
-    AtspiCallBatch batch(route, timeoutMs);
+    AtspiCallBatch batch(routeTo(*e, timeoutMs), timeoutMs);
     GVariant** reply = batch.send(
         e->path(), "org.a11y.atspi.Text", "GetRangeExtents",
         g_variant_new("(iiu)", offsets->first, offsets->second, guint32(ATSPI_COORD_TYPE_SCREEN)),
@@ -211,24 +216,27 @@ AXError AtspiAccessibility::setAttribute(const AXElement& element, const std::st
     return AXError::success;
   }
   if (!connection_.isConnected()) return AXError::apiDisabled;
-  std::lock_guard lock(atspiLock());
-  connection_.drainEvents();
+  if (!AtspiBusWrite::coversWrite(attribute)) return AXError::attributeUnsupported;
+  if (!e->exists() || connection_.isStalled(e->busName())) return AXError::cannotComplete;
   int timeoutMs = connection_.callTimeoutMs(e->busName());
-  connection_.applyCallTimeout(timeoutMs);
-  AtspiRequest request(*e, connection_, timeoutMs);
-  return request.write(attribute, value);
+  AtspiBusWrite write(*e, routeTo(*e, timeoutMs), timeoutMs,
+                      snapshots_.keptText(e->busName(), e->path()));
+  AXError result = write.write(attribute, value);
+  if (write.stalled()) connection_.noteStalled(e->busName());
+  return result;
 }
 
 AXError AtspiAccessibility::performAction(const AXElement& element, const std::string& action) {
   const AtspiElement* e = atspiElement(element);
   if (!e) return AXError::illegalArgument;
   if (!connection_.isConnected()) return AXError::apiDisabled;
-  std::lock_guard lock(atspiLock());
-  connection_.drainEvents();
+  if (!AtspiBusWrite::coversAction(action)) return AXError::actionUnsupported;
+  if (!e->exists() || connection_.isStalled(e->busName())) return AXError::cannotComplete;
   int timeoutMs = connection_.callTimeoutMs(e->busName());
-  connection_.applyCallTimeout(timeoutMs);
-  AtspiRequest request(*e, connection_, timeoutMs);
-  return request.perform(action);
+  AtspiBusWrite write(*e, routeTo(*e, timeoutMs), timeoutMs, nullptr);
+  AXError result = write.perform(action);
+  if (write.stalled()) connection_.noteStalled(e->busName());
+  return result;
 }
 
 bool AtspiAccessibility::isProcessTrusted(bool /*prompt*/) { return bus_.answers(); }

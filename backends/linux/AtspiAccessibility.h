@@ -61,6 +61,8 @@ class AtspiAccessibility final : public Accessibility {
  private:
   // The application's windows, with each sheet left out: it is among its window's children.
   AXValue readWindows(const AtspiElement& application, int timeoutMs);
+  // Where the element's application is reached, straight where that is safe.
+  AtspiRoute routeTo(const AtspiElement& element, int timeoutMs);
   // Appends the sheets that belong to a window to its "AXChildren" among `values`.
   void addSheets(const AtspiElement& element, const AtspiBusRead& read,
                  const std::vector<std::string>& attributes, std::vector<AXValue>& values,

@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 
 #include "backends/linux/AtspiCallBatch.h"
 #include "backends/linux/AtspiRoles.h"
@@ -64,28 +66,67 @@ std::uint64_t statesOf(GVariant* reply) {
 }
 
 struct Child {
+  int index = 0;
   std::string path;
   std::optional<Rect> frame;
 };
 
-// Children `first` to `first + n - 1` with their extents, in two round trips.
+// The time a scan of a big container may take: most of a scan's 0.8 s budget for the walk of an
+// application, which the walk checks only between requests, or the caller's time-out when longer.
+constexpr int kScanAllowanceMs = 600;
+
+// GTK finds each child asked for by index with a walk over all its siblings (1.2-1.4 ms each among
+// 30,000 here), so a scan ends at its allowance with the children found by then, in batches sized
+// to what is left of it.
+class ScanClock {
+ public:
+  explicit ScanClock(int timeoutMs)
+      : deadline_(std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(std::max(timeoutMs, kScanAllowanceMs))) {}
+  int leftMs() const {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                deadline_ - std::chrono::steady_clock::now())
+                                .count());
+  }
+  // How many of `n` children fit in what is left, at the pace measured so far.
+  int fit(int n) const {
+    if (leftMs() <= 0) return 0;
+    if (perChildMs_ <= 0) return n;
+    return std::clamp(static_cast<int>(leftMs() / perChildMs_), 1, n);
+  }
+  void note(int children, std::chrono::steady_clock::duration took) {
+    if (children > 0)
+      perChildMs_ = std::chrono::duration<double, std::milli>(took).count() / children;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point deadline_;
+  double perChildMs_ = 0;
+};
+
+// Children `first`, `first + stride`, ... (`n` of them) with their extents, in two round trips;
+// none when the scan's time runs out meanwhile.
 std::vector<Child> probe(const AtspiRoute& route, const std::string& path, int first, int n,
-                         int timeoutMs) {
+                         ScanClock& clock, int stride = 1) {
   std::vector<Child> children;
+  if (n <= 0 || clock.leftMs() <= 0) return children;
+  const auto start = std::chrono::steady_clock::now();
   {
-    AtspiCallBatch batch(route, timeoutMs);
+    AtspiCallBatch batch(route, clock.leftMs());
     std::vector<GVariant**> replies;
-    for (int i = first; i < first + n; ++i)
-      replies.push_back(
-          batch.send(path, kAccessible, "GetChildAtIndex", g_variant_new("(i)", i), "((so))"));
+    for (int k = 0; k < n; ++k)
+      replies.push_back(batch.send(path, kAccessible, "GetChildAtIndex",
+                                   g_variant_new("(i)", first + k * stride), "((so))"));
     batch.wait();
-    for (GVariant** reply : replies) {
-      auto child = pathOf(*reply, "((&so))");
-      if (!child) return children;
-      children.push_back({*child, std::nullopt});
+    for (int k = 0; k < n; ++k) {
+      auto child = pathOf(*replies[k], "((&so))");
+      if (!child) break;
+      children.push_back({first + k * stride, *child, std::nullopt});
     }
   }
-  AtspiCallBatch batch(route, timeoutMs);
+  clock.note(n, std::chrono::steady_clock::now() - start);
+  if (children.empty() || clock.leftMs() <= 0) return {};
+  AtspiCallBatch batch(route, clock.leftMs());
   std::vector<GVariant**> replies;
   for (const Child& child : children) replies.push_back(sendExtents(batch, child.path));
   batch.wait();
@@ -124,31 +165,78 @@ std::optional<Rect> visiblePart(const AtspiRoute& route, std::string path, int t
   return visible;
 }
 
-// The index of a child of `path` in `view`. GTK gives a child scrolled out of view no place at
+// A child at the top of the view, and which way its index runs on the screen.
+struct Seed {
+  int index = 0;
+  bool downwardsIncreasing = true;
+  Rect frame;
+};
+
+// A child of `path` in the top row of `view`. GTK gives a child scrolled out of view no place at
 // all, and finds a child by index with a walk over its siblings (so asking the container which
-// child is at a point costs it a walk over every pair), so the children are probed where the
-// view's share of the container puts them if they are laid out evenly, first to last or last
-// first, and then ever farther from there.
-std::optional<int> childInView(const AtspiRoute& route, const std::string& path, const Rect& frame,
-                               const Rect& view, int count, int timeoutMs) {
+// child is at a point costs it a walk over every pair), so children are sampled where the view's
+// top puts them if they are laid out evenly, first to last or last first, and then ever farther
+// from there. The top first: when time runs out, what is found is read from the top down, as a
+// user reads it.
+std::optional<Seed> childInView(const AtspiRoute& route, const std::string& path, const Rect& frame,
+                                const Rect& view, int count, ScanClock& clock) {
   const bool vertical = frame.height() > view.height();
   const double length = vertical ? frame.height() : frame.width();
   if (length <= 0) return std::nullopt;
-  const double middle = std::clamp(
-      ((vertical ? view.midY() - frame.minY() : view.midX() - frame.minX())) / length, 0.0, 1.0);
-  const int guesses[] = {static_cast<int>(middle * (count - 1)),
-                         static_cast<int>((1 - middle) * (count - 1))};
+  const double top = std::clamp(
+      ((vertical ? view.minY() - frame.minY() : view.minX() - frame.minX())) / length, 0.0, 1.0);
+  const int guesses[] = {static_cast<int>(top * (count - 1)),
+                         static_cast<int>((1 - top) * (count - 1))};
+  constexpr int kStride = 4;
+  // Children sampled from `from` up to `to`: the topmost in view, and how many indexes the
+  // layout moves per pixel down (0 when the samples share a row).
+  struct Sample {
+    std::optional<Child> best;
+    double perPixel = 0;
+  };
+  auto sample = [&](int from, int to) {
+    Sample result;
+    from = std::clamp(from, 0, count);
+    to = std::clamp(to, 0, count);
+    if (from >= to) return result;
+    auto sampled =
+        probe(route, path, from, clock.fit((to - from + kStride - 1) / kStride), clock, kStride);
+    const Child* low = nullptr;
+    const Child* high = nullptr;
+    for (const Child& c : sampled) {
+      if (!c.frame) continue;
+      (low ? high : low) = &c;
+      if (c.frame->intersects(view) &&
+          (!result.best || c.frame->minY() < result.best->frame->minY()))
+        result.best = c;
+    }
+    if (low && high && low->frame->minY() != high->frame->minY())
+      result.perPixel = (high->index - low->index) / (high->frame->minY() - low->frame->minY());
+    return result;
+  };
   for (int distance = 0; distance < kMaxScanned / 2; distance += kProbeBatch) {
     for (int guess : guesses) {
       for (int side : {1, -1}) {
         if (distance == 0 && side < 0) continue;
-        int first = guess + side * distance - (side < 0 ? kProbeBatch : 0);
-        int from = std::clamp(first, 0, count), to = std::clamp(first + kProbeBatch, 0, count);
-        if (from >= to) continue;
-        auto children = probe(route, path, from, to - from, timeoutMs);
-        for (std::size_t i = 0; i < children.size(); ++i)
-          if (children[i].frame && children[i].frame->intersects(view))
-            return from + static_cast<int>(i);
+        if (clock.leftMs() <= 0) return std::nullopt;
+        int first = guess + side * distance - kProbeBatch / 2 - (side < 0 ? kProbeBatch : 0);
+        Sample found = sample(first, first + kProbeBatch);
+        if (!found.best) continue;
+        // Where the samples share a row, the index runs as the guess that found them assumed.
+        const double perPixel =
+            found.perPixel != 0 ? found.perPixel : (guess == guesses[0] ? 1e-9 : -1e-9);
+        Seed seed{found.best->index, perPixel > 0, *found.best->frame};
+        // A child below the top row: the top row is where the layout's pace puts it.
+        for (int step = 0; step < 3 && found.perPixel != 0 &&
+                           seed.frame.minY() > view.minY() + seed.frame.height();
+             ++step) {
+          int target = seed.index + static_cast<int>((view.minY() - seed.frame.minY()) * perPixel);
+          Sample higher = sample(target - kProbeBatch / 2, target + kProbeBatch / 2);
+          if (!higher.best || higher.best->frame->minY() >= seed.frame.minY()) break;
+          seed.index = higher.best->index;
+          seed.frame = *higher.best->frame;
+        }
+        return seed;
       }
     }
   }
@@ -190,44 +278,51 @@ std::optional<std::vector<std::string>> childPaths(const AtspiRoute& route, cons
 
 std::vector<std::string> childPathsInView(const AtspiRoute& route, const std::string& path,
                                           int count, int timeoutMs) {
-  std::vector<std::string> paths;
+  ScanClock clock(timeoutMs);
   std::optional<Rect> frame;
   auto view = visiblePart(route, path, timeoutMs, frame);
   auto seed = view && frame && !view->isEmpty()
-                  ? childInView(route, path, *frame, *view, count, timeoutMs)
+                  ? childInView(route, path, *frame, *view, count, clock)
                   : std::nullopt;
+  std::vector<std::string> paths;
   if (!seed) {
-    for (Child& c : probe(route, path, 0, std::min(count, kProbeBatch), timeoutMs))
+    for (Child& c : probe(route, path, 0, clock.fit(std::min(count, kProbeBatch)), clock))
       paths.push_back(std::move(c.path));
     return paths;
   }
-  // Outwards from the child found, both ways, until a whole batch of children lies outside the
-  // view: in a grid wider than its view, each row has children beside it.
-  std::vector<std::string> before;
+  // Down the screen from the child found, then up from it for the rest of the top row (up first
+  // when it lies below the top row), each way until a whole batch of children lies outside the
+  // view (in a grid wider than its view, each row has children beside it) or the time is up.
+  std::vector<std::string> above;
   int scanned = 0;
-  for (int direction : {-1, 1}) {
-    int at = direction < 0 ? *seed - 1 : *seed;
-    while (at >= 0 && at < count && scanned < kMaxScanned) {
-      int first = direction < 0 ? std::max(0, at - kProbeBatch + 1) : at;
-      int n = direction < 0 ? at - first + 1 : std::min(kProbeBatch, count - at);
-      auto children = probe(route, path, first, n, timeoutMs);
+  const int down = seed->downwardsIncreasing ? 1 : -1;
+  const bool inTopRow = seed->frame.minY() <= view->minY() + seed->frame.height();
+  for (int direction : inTopRow ? std::array{down, -down} : std::array{-down, down}) {
+    int at = direction == down ? seed->index : seed->index - down;
+    std::vector<std::string>& into = direction == down ? paths : above;
+    while (at >= 0 && at < count && scanned < kMaxScanned && clock.leftMs() > 0) {
+      const int n = clock.fit(std::min(kProbeBatch, direction < 0 ? at + 1 : count - at));
+      const int first = direction < 0 ? at - n + 1 : at;
+      auto children = probe(route, path, first, n, clock);
       scanned += n;
-      if (children.empty()) break;
+      // Going towards index 0, a short answer lacks the children nearest the seed.
+      if (children.empty() || (direction < 0 && static_cast<int>(children.size()) < n)) break;
       if (direction < 0) std::reverse(children.begin(), children.end());
       bool anyInView = false;
       for (Child& c : children) {
         if (!c.frame || !c.frame->intersects(*view)) continue;
         anyInView = true;
-        (direction < 0 ? before : paths).push_back(std::move(c.path));
+        into.push_back(std::move(c.path));
       }
       if (!anyInView) break;
-      at += direction * n;
+      at += direction * static_cast<int>(children.size());
     }
   }
-  std::reverse(before.begin(), before.end());
-  before.insert(before.end(), std::make_move_iterator(paths.begin()),
-                std::make_move_iterator(paths.end()));
-  return before;
+  // Top first: what lies above the child found, nearest last.
+  std::reverse(above.begin(), above.end());
+  above.insert(above.end(), std::make_move_iterator(paths.begin()),
+               std::make_move_iterator(paths.end()));
+  return above;
 }
 
 std::optional<std::vector<AtspiTopLevel>> topLevels(const AtspiRoute& route, int timeoutMs) {
@@ -257,8 +352,8 @@ std::optional<std::vector<AtspiTopLevel>> topLevels(const AtspiRoute& route, int
   return result;
 }
 
-std::optional<ProcessID> busNameProcess(GDBusConnection* bus, const std::string& busName,
-                                        int timeoutMs) {
+std::optional<ProcessID> busNameProcess(const std::shared_ptr<AtspiBusLinks>& bus,
+                                        const std::string& busName, int timeoutMs) {
   AtspiCallBatch batch(AtspiRoute{bus, "org.freedesktop.DBus"}, timeoutMs);
   GVariant** reply =
       batch.send("/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
@@ -270,7 +365,8 @@ std::optional<ProcessID> busNameProcess(GDBusConnection* bus, const std::string&
   return static_cast<ProcessID>(pid);
 }
 
-std::optional<std::string> applicationBusName(GDBusConnection* bus, ProcessID pid, int timeoutMs) {
+std::optional<std::string> applicationBusName(const std::shared_ptr<AtspiBusLinks>& bus,
+                                              ProcessID pid, int timeoutMs) {
   // The registry names each application by its bus name, with the root path.
   std::vector<std::string> names;
   {

@@ -18,14 +18,15 @@ namespace tarvolen::linux_backend {
 // windows, and which application a process is. No libatspi object is made on the way.
 
 // The object paths of an element's children; absent when the application did not answer.
-std::optional<std::vector<std::string>> childPaths(GDBusConnection* bus, const std::string& busName,
-                                                   const std::string& path, int timeoutMs);
+std::optional<std::vector<std::string>> childPaths(const AtspiRoute& route, const std::string& path,
+                                                   int timeoutMs);
 
 // The children of a container of `count` children that lie in its visible part (its own extents
-// clipped by those of its ancestors up to the nearest scroll pane or window): one child in view is
-// found where the view's share of the container puts it, and its neighbours are read outwards
-// from it while they show, so the cost follows what is in view, not the number of children. Where
-// no child in view is found, the first ones.
+// clipped by those of its ancestors up to the nearest scroll pane or window), top first: a child in
+// the view's top row is found where the view's share of the container puts it, and its neighbours
+// are read down from it while they show, so the cost follows what is in view, not the number of
+// children. The scan ends within a bounded time with what it has found (a big GTK container costs
+// over a millisecond per child asked for). Where no child in view is found, the first ones.
 std::vector<std::string> childPathsInView(const AtspiRoute& route, const std::string& path,
                                           int count, int timeoutMs);
 
@@ -45,10 +46,11 @@ std::optional<std::vector<AtspiTopLevel>> topLevels(const AtspiRoute& route, int
 std::optional<std::size_t> sheetOwner(const std::vector<AtspiTopLevel>& windows, std::size_t sheet);
 
 // The bus name of the application that process `pid` registered; absent when there is none.
-std::optional<std::string> applicationBusName(GDBusConnection* bus, ProcessID pid, int timeoutMs);
+std::optional<std::string> applicationBusName(const std::shared_ptr<AtspiBusLinks>& bus,
+                                              ProcessID pid, int timeoutMs);
 
 // The process that owns `busName` on the accessibility bus.
-std::optional<ProcessID> busNameProcess(GDBusConnection* bus, const std::string& busName,
-                                        int timeoutMs);
+std::optional<ProcessID> busNameProcess(const std::shared_ptr<AtspiBusLinks>& bus,
+                                        const std::string& busName, int timeoutMs);
 
 }  // namespace tarvolen::linux_backend

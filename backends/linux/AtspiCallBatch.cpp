@@ -1,56 +1,186 @@
 #include "backends/linux/AtspiCallBatch.h"
 
+#include <dbus/dbus.h>
 #include <gio/gio.h>
+
+#include <cstring>
 
 namespace tarvolen::linux_backend {
 
+namespace {
+
+bool appendValue(DBusMessageIter& iter, GVariant* child);
+
+// Appends a tuple of strings, numbers and variants of them; false for any other type.
+bool appendArguments(DBusMessage* message, GVariant* tuple) {
+  DBusMessageIter iter;
+  dbus_message_iter_init_append(message, &iter);
+  for (gsize i = 0, n = g_variant_n_children(tuple); i < n; ++i) {
+    GVariant* child = g_variant_get_child_value(tuple, i);
+    bool ok = appendValue(iter, child);
+    g_variant_unref(child);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool appendValue(DBusMessageIter& iter, GVariant* child) {
+  bool ok = true;
+  switch (g_variant_classify(child)) {
+    case G_VARIANT_CLASS_STRING: {
+      const char* s = g_variant_get_string(child, nullptr);
+      ok = dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &s);
+      break;
+    }
+    case G_VARIANT_CLASS_INT32: {
+      dbus_int32_t v = g_variant_get_int32(child);
+      ok = dbus_message_iter_append_basic(&iter, DBUS_TYPE_INT32, &v);
+      break;
+    }
+    case G_VARIANT_CLASS_UINT32: {
+      dbus_uint32_t v = g_variant_get_uint32(child);
+      ok = dbus_message_iter_append_basic(&iter, DBUS_TYPE_UINT32, &v);
+      break;
+    }
+    case G_VARIANT_CLASS_DOUBLE: {
+      double v = g_variant_get_double(child);
+      ok = dbus_message_iter_append_basic(&iter, DBUS_TYPE_DOUBLE, &v);
+      break;
+    }
+    case G_VARIANT_CLASS_VARIANT: {
+      GVariant* inner = g_variant_get_variant(child);
+      DBusMessageIter sub;
+      ok = dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT,
+                                            g_variant_get_type_string(inner), &sub) &&
+           appendValue(sub, inner) && dbus_message_iter_close_container(&iter, &sub);
+      g_variant_unref(inner);
+      break;
+    }
+    default:
+      ok = false;
+  }
+  return ok;
+}
+
+// An application that has gone, or that did not answer in time.
+bool meansNoAnswer(const char* error) {
+  for (const char* name :
+       {DBUS_ERROR_SERVICE_UNKNOWN, DBUS_ERROR_NAME_HAS_NO_OWNER, DBUS_ERROR_NO_REPLY,
+        DBUS_ERROR_TIMEOUT, DBUS_ERROR_TIMED_OUT, DBUS_ERROR_DISCONNECTED})
+    if (std::strcmp(error, name) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 AtspiCallBatch::AtspiCallBatch(const AtspiRoute& route, int timeoutMs)
-    : route_(route), timeoutMs_(timeoutMs), context_(g_main_context_new()) {
-  // Replies are dispatched on this thread's own context, never on a toolkit's main loop.
-  g_main_context_push_thread_default(context_);
+    : route_(route), timeoutMs_(timeoutMs) {
+  if (!route_.links || route_.busName.empty()) return;
+  link_ = route_.links->take();
+  if (!link_) {
+    // The socket is gone, and the application with it.
+    if (route_.direct) route_.links->noteClosed();
+    timedOut_ = true;
+    return;
+  }
+  dbus_connection_add_filter(
+      link_, reinterpret_cast<DBusHandleMessageFunction>(&AtspiCallBatch::onMessage), this,
+      nullptr);
 }
 
 AtspiCallBatch::~AtspiCallBatch() {
   wait();
+  if (link_) {
+    dbus_connection_remove_filter(
+        link_, reinterpret_cast<DBusHandleMessageFunction>(&AtspiCallBatch::onMessage), this);
+    route_.links->give(link_, waiting_.empty());
+  }
   for (Slot& slot : slots_)
     if (slot.reply) g_variant_unref(slot.reply);
-  g_main_context_pop_thread_default(context_);
-  g_main_context_unref(context_);
 }
 
-void AtspiCallBatch::onReply(GObject* source, GAsyncResult* result, void* data) {
-  auto* slot = static_cast<Slot*>(data);
-  GError* error = nullptr;
-  slot->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (error) {
-    // An application that has gone answers no better than a hung one.
-    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
-        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
-        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
-        g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN))
-      slot->batch->timedOut_ = true;
-    g_error_free(error);
+void AtspiCallBatch::take(DBusMessage* reply, Slot& slot) {
+  if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR) {
+    if (const char* name = dbus_message_get_error_name(reply); name && meansNoAnswer(name))
+      timedOut_ = true;
+    return;
   }
-  --slot->batch->left_;
+  // The reply as GVariants, parsed here on the thread that waits for it.
+  char* blob = nullptr;
+  int length = 0;
+  if (!dbus_message_marshal(reply, &blob, &length)) return;
+  GError* error = nullptr;
+  GDBusMessage* message = g_dbus_message_new_from_blob(reinterpret_cast<guchar*>(blob), length,
+                                                       G_DBUS_CAPABILITY_FLAGS_NONE, &error);
+  dbus_free(blob);
+  if (!message) {
+    g_clear_error(&error);
+    return;
+  }
+  GVariant* body = g_dbus_message_get_body(message);
+  if (body && g_variant_is_of_type(body, G_VARIANT_TYPE(slot.replyType)))
+    slot.reply = g_variant_ref(body);
+  else if (!body && std::strcmp(slot.replyType, "()") == 0)
+    slot.reply = g_variant_ref_sink(g_variant_new_tuple(nullptr, 0));
+  g_object_unref(message);
+}
+
+int AtspiCallBatch::onMessage(DBusConnection*, DBusMessage* message, void* data) {
+  auto* batch = static_cast<AtspiCallBatch*>(data);
+  const int type = dbus_message_get_type(message);
+  if (type == DBUS_MESSAGE_TYPE_SIGNAL &&
+      dbus_message_is_signal(message, DBUS_INTERFACE_LOCAL, "Disconnected")) {
+    if (batch->route_.direct) batch->route_.links->noteClosed();
+    if (!batch->waiting_.empty()) batch->timedOut_ = true;
+    batch->waiting_.clear();
+    return DBUS_HANDLER_RESULT_HANDLED;
+  }
+  if (type != DBUS_MESSAGE_TYPE_METHOD_RETURN && type != DBUS_MESSAGE_TYPE_ERROR)
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  // A reply to a call of another batch that gave up is not ours: its connection was closed.
+  auto it = batch->waiting_.find(dbus_message_get_reply_serial(message));
+  if (it == batch->waiting_.end()) return DBUS_HANDLER_RESULT_HANDLED;
+  batch->take(message, *it->second);
+  batch->waiting_.erase(it);
+  return DBUS_HANDLER_RESULT_HANDLED;
 }
 
 GVariant** AtspiCallBatch::send(const std::string& path, const char* interface, const char* method,
                                 GVariant* parameters, const char* replyType) {
-  Slot& slot = slots_.emplace_back(Slot{this});
-  if (!route_.connection || route_.busName.empty()) {
-    if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
-    return &slot.reply;
+  Slot& slot = slots_.emplace_back(Slot{nullptr, replyType});
+  if (parameters) g_variant_ref_sink(parameters);
+  DBusMessage* message =
+      link_ ? dbus_message_new_method_call(route_.direct ? nullptr : route_.busName.c_str(),
+                                           path.c_str(), interface, method)
+            : nullptr;
+  if (message && (!parameters || appendArguments(message, parameters))) {
+    dbus_message_set_auto_start(message, FALSE);
+    dbus_uint32_t serial = 0;
+    if (!started_)
+      deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+    started_ = true;
+    if (dbus_connection_send(link_, message, &serial)) waiting_[serial] = &slot;
   }
-  ++left_;
-  g_dbus_connection_call(route_.connection, route_.direct ? nullptr : route_.busName.c_str(),
-                         path.c_str(), interface, method, parameters, G_VARIANT_TYPE(replyType),
-                         G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs_, nullptr,
-                         &AtspiCallBatch::onReply, &slot);
+  if (message) dbus_message_unref(message);
+  if (parameters) g_variant_unref(parameters);
   return &slot.reply;
 }
 
 void AtspiCallBatch::wait() {
-  while (left_ > 0) g_main_context_iteration(context_, TRUE);
+  while (link_ && !waiting_.empty()) {
+    while (dbus_connection_dispatch(link_) == DBUS_DISPATCH_DATA_REMAINS) {
+    }
+    if (waiting_.empty()) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline_ - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0 || !dbus_connection_get_is_connected(link_)) {
+      if (!dbus_connection_get_is_connected(link_) && route_.direct) route_.links->noteClosed();
+      timedOut_ = true;
+      return;
+    }
+    dbus_connection_read_write(link_, static_cast<int>(left));
+  }
 }
 
 }  // namespace tarvolen::linux_backend

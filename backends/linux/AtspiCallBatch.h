@@ -1,27 +1,31 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
-typedef struct _GDBusConnection GDBusConnection;
-typedef struct _GMainContext GMainContext;
+#include "backends/linux/AtspiBusLinks.h"
+
 typedef struct _GVariant GVariant;
-typedef struct _GObject GObject;
-typedef struct _GAsyncResult GAsyncResult;
+typedef struct DBusMessage DBusMessage;
 
 namespace tarvolen::linux_backend {
 
 // Where the calls to one application go: over the bus to its bus name, or straight to the
-// application over a connection of its own.
+// application over a connection of its own. No links: the application has gone, every call fails.
 struct AtspiRoute {
-  GDBusConnection* connection = nullptr;
+  std::shared_ptr<AtspiBusLinks> links;
   std::string busName;
   bool direct = false;
 };
 
-// Calls to one application sent at once over a GDBus connection and waited for together, so that
-// a request costs one round trip however many calls it makes. GDBus connections are thread-safe:
-// batches of several threads share one connection without a lock. Lives on one thread.
+// Calls to one application sent at once and waited for together, so that a request costs one
+// round trip however many calls it makes. A batch has a connection of its own for its life, and
+// its thread reads the replies: batches of different threads never wait for one another.
+// Lives on one thread.
 class AtspiCallBatch {
  public:
   AtspiCallBatch(const AtspiRoute& route, int timeoutMs);
@@ -29,27 +33,31 @@ class AtspiCallBatch {
   AtspiCallBatch(const AtspiCallBatch&) = delete;
   AtspiCallBatch& operator=(const AtspiCallBatch&) = delete;
 
-  // Sends one call; its reply (null on any error) is at the returned slot after `wait()`. Takes
-  // `parameters` when floating, as GDBus does.
+  // Sends one call; its reply (null on any error, or when not of `replyType`) is at the returned
+  // slot after `wait()`. `parameters` is a tuple of strings and numbers, or null; taken when
+  // floating, as GDBus does.
   GVariant** send(const std::string& path, const char* interface, const char* method,
                   GVariant* parameters, const char* replyType);
-  // Waits for every reply sent so far; each ends by its time-out at the latest.
+  // Waits for every reply sent so far, until the time-out after the first call at the latest.
   void wait();
   // Whether a call ran into its time-out, or found the application gone: it does not answer.
   bool timedOut() const { return timedOut_; }
 
  private:
   struct Slot {
-    AtspiCallBatch* batch;
     GVariant* reply = nullptr;
+    const char* replyType = nullptr;
   };
-  static void onReply(GObject* source, GAsyncResult* result, void* data);
+  static int onMessage(DBusConnection* connection, DBusMessage* message, void* data);
+  void take(DBusMessage* reply, Slot& slot);
 
   AtspiRoute route_;
   int timeoutMs_;
-  GMainContext* context_;
+  DBusConnection* link_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_;
+  bool started_ = false;
   std::deque<Slot> slots_;
-  int left_ = 0;
+  std::unordered_map<std::uint32_t, Slot*> waiting_;
   bool timedOut_ = false;
 };
 

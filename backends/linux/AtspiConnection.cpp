@@ -58,26 +58,24 @@ AtspiConnection::AtspiConnection(AccessibilityBus& launcher) {
     unavailableReason_ = "the accessibility bus does not answer";
     return;
   }
+  busLinks_ = std::make_shared<AtspiBusLinks>(address, true);
   connected_ = libatspiContext(address) != nullptr;
   if (!connected_) unavailableReason_ = "libatspi could not connect to the accessibility bus";
 }
 
 AtspiConnection::~AtspiConnection() {
-  for (auto& [name, peer] : peers_)
-    if (peer) g_object_unref(peer);
-  for (GDBusConnection* peer : retired_) g_object_unref(peer);
   if (bus_) g_object_unref(bus_);
 }
 
 AtspiRoute AtspiConnection::route(const std::string& busName, int timeoutMs, bool mayAsk) {
-  AtspiRoute viaBus{bus_, busName, false};
-  if (!bus_ || busName.empty()) return viaBus;
+  AtspiRoute viaBus{busLinks_, busName, false};
+  if (!busLinks_ || busName.empty()) return viaBus;
   {
     std::lock_guard lock(mutex_);
     if (auto it = peers_.find(busName); it != peers_.end()) {
       if (!it->second) return viaBus;
       // The application has gone: its calls fail at once, as calls to a dead process do.
-      if (g_dbus_connection_is_closed(it->second)) return {nullptr, busName, false};
+      if (it->second->isClosed()) return {nullptr, busName, false};
       return {it->second, busName, true};
     }
   }
@@ -87,13 +85,18 @@ AtspiRoute AtspiConnection::route(const std::string& busName, int timeoutMs, boo
                                 "GetApplicationBusAddress", nullptr, "(s)");
   batch.wait();
   if (batch.timedOut()) return viaBus;  // asked again at the next request
-  GDBusConnection* peer = nullptr;
+  std::shared_ptr<AtspiBusLinks> peer;
   const gchar* address = nullptr;
   if (*reply) g_variant_get(*reply, "(&s)", &address);
-  if (address && *address) peer = connectToPeer(address, timeoutMs);
+  if (address && *address) {
+    peer = std::make_shared<AtspiBusLinks>(address, false);
+    // An address we cannot reach (another mount namespace): the bus is the way.
+    DBusConnection* first = peer->take();
+    if (!first) peer.reset();
+    if (first) peer->give(first, true);
+  }
   std::lock_guard lock(mutex_);
-  auto [it, inserted] = peers_.emplace(busName, peer);
-  if (!inserted && peer) retired_.push_back(peer);
+  auto it = peers_.emplace(busName, std::move(peer)).first;
   return it->second ? AtspiRoute{it->second, busName, true} : viaBus;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,13 +10,16 @@
 
 #include "backends/linux/AtspiCallBatch.h"
 
+typedef struct _GDBusConnection GDBusConnection;
+
 namespace tarvolen::linux_backend {
 
 class AccessibilityBus;
 
 // What the backend holds of the accessibility bus: libatspi's connection (made once per process,
-// libatspi has only one), a GDBus connection of our own for calls libatspi does not offer, the call
-// time-out, and which applications recently stopped answering.
+// libatspi has only one), a GDBus connection of our own for the first contact and the structure
+// snapshot, the links (`AtspiBusLinks`) the walks' calls go over, the call time-out, and which
+// applications recently stopped answering.
 //
 // libatspi waits without any time-out while it connects, so the buses are first reached here, each
 // within a time-out; libatspi is started only on a bus that has answered, and is told to use it.
@@ -44,6 +48,8 @@ class AtspiConnection {
   // Our own connection to the accessibility bus; null when not connected. GDBus connections are
   // thread-safe, so no lock is needed to use it.
   GDBusConnection* bus() const { return bus_; }
+  // The links to the accessibility bus for calls of our own; null when not connected.
+  const std::shared_ptr<AtspiBusLinks>& busLinks() const { return busLinks_; }
 
   // Where calls to `busName` go: straight to the application when it offers a connection of its
   // own (GTK's bridge does), which spares every call and reply the way through the bus daemon;
@@ -70,12 +76,11 @@ class AtspiConnection {
   // The time-out libatspi has; 0 while it has its defaults.
   int timeoutInForce_ = 0;
   GDBusConnection* bus_ = nullptr;
+  std::shared_ptr<AtspiBusLinks> busLinks_;
   std::map<std::string, std::chrono::steady_clock::time_point> stalled_;
   std::map<std::string, bool> keepsShowingState_;
-  // Null where the application offers no connection of its own. Connections whose application has
-  // gone are kept until the end: another thread may still be using one.
-  std::map<std::string, GDBusConnection*> peers_;
-  std::vector<GDBusConnection*> retired_;
+  // Null where the application offers no connection of its own.
+  std::map<std::string, std::shared_ptr<AtspiBusLinks>> peers_;
 };
 
 }  // namespace tarvolen::linux_backend

@@ -13,9 +13,10 @@
 
 namespace tarvolen::linux_backend {
 
-// One request to one element: everything it reads is read at most once, and after the application
-// stops answering the rest of the request fails at once instead of waiting for every attribute.
-// `atspiLock()` is held for the request's whole life.
+// One request to one element through libatspi, for the reads our own connections do not serve yet
+// (rows, scroll bars, content size): everything it reads is read at most once, and after the
+// application stops answering the rest of the request fails at once instead of waiting for every
+// attribute. `atspiLock()` is held for the request's whole life.
 class AtspiRequest {
  public:
   // `cached` is the element's entry of a walk's snapshot: its structure, read in advance.
@@ -32,8 +33,6 @@ class AtspiRequest {
 
   // `knownText` is the element's text as the walk read it, when kept.
   AXValue boundsForRange(const AXRange& range, const std::string* knownText = nullptr);
-  AXError write(const std::string& attribute, const AXValue& value);
-  AXError perform(const std::string& action);
 
  private:
   // Runs one libatspi call; a GError becomes false (and is freed).
@@ -68,7 +67,6 @@ class AtspiRequest {
     double min, max, current;
   };
   std::optional<Range> valueRange();
-  AXError doAction(const std::vector<std::string>& names);
 
   // Attribute reads, one per attribute name.
   AXValue readRole();
@@ -88,13 +86,6 @@ class AtspiRequest {
   AXValue readRows();
   AXValue readSelectedRows();
   AXValue readDisclosing();
-
-  // Attribute writes and actions.
-  AXError writeValue(const AXValue& value);
-  AXError writeSelectedRows(const AXValue& value);
-  AXError writeDisclosing(const AXValue& value);
-  AXError writeSelectedTextRange(const AXValue& value);
-  AXError scrollToVisible();
 
   const AtspiElement& element_;
   AtspiConnection& connection_;

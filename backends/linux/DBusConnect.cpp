@@ -64,10 +64,6 @@ GDBusConnection* connectToBus(const std::string& address, int timeoutMs) {
   return connectTo(address, timeoutMs, true);
 }
 
-GDBusConnection* connectToPeer(const std::string& address, int timeoutMs) {
-  return connectTo(address, timeoutMs, false);
-}
-
 namespace {
 
 GDBusConnection* connectTo(const std::string& address, int timeoutMs, bool messageBus) {

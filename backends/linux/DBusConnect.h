@@ -15,7 +15,5 @@ std::optional<std::string> sessionBusAddress();
 // A new connection to the message bus at `address`, authenticated and registered within
 // `timeoutMs`; null when the bus cannot be reached or stays silent.
 GDBusConnection* connectToBus(const std::string& address, int timeoutMs);
-// The same for a direct connection to one peer, which is no message bus.
-GDBusConnection* connectToPeer(const std::string& address, int timeoutMs);
 
 }  // namespace tarvolen::linux_backend

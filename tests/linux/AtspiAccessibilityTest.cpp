@@ -444,6 +444,8 @@ TEST(AtspiModalDialog, IsTheSheetOfItsWindowAndReadOnce) {
     if (!mainChildren.empty() && mainChildren.back().first == "AXSheet") break;
     usleep(100 * 1000);
   }
+  // Read again: the list read before the dialog was placed over its window may hold it as a window.
+  windows = ax.copyAttribute(ax.applicationElement(app.pid()), "AXWindows");
   EXPECT_EQ(named(windows), (std::vector<std::pair<std::string, std::string>>{
                                 {"AXWindow", "Tarvolen Deneme"}, {"AXWindow", "Üstteki Pencere"}}));
   ASSERT_FALSE(mainChildren.empty());

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -24,13 +26,8 @@ using testing::GtkApp;
 
 // Generous: these tests are about what the walks return, not how fast (see bench/).
 constexpr double kBudget = 10;
-
-bool hasText(const std::vector<AXNode>& nodes, const std::string& text) {
-  return std::any_of(nodes.begin(), nodes.end(), [&](const AXNode& n) {
-    return (n.value && *n.value == text) ||
-           std::find(n.labels.begin(), n.labels.end(), text) != n.labels.end();
-  });
-}
+// A scan's own budget for one application's walk.
+constexpr double kScanBudget = 0.8;
 
 TEST(AtspiUnderLoad, AnApplicationKilledDuringItsWalkCostsTheOthersNothing) {
   AtspiAccessibility ax;
@@ -74,6 +71,14 @@ TEST(AtspiUnderLoad, AnApplicationKilledDuringItsWalkCostsTheOthersNothing) {
   EXPECT_LT(std::chrono::duration<double>(victimDone - killed).count(), 1.0);
 }
 
+// The number of a "Hücre N" label, or -1.
+int cellNumber(const AXNode& node) {
+  if (!node.value || !node.value->starts_with("Hücre ")) return -1;
+  return std::atoi(node.value->c_str() + std::strlen("Hücre "));
+}
+
+// Within the scan's own budget: GTK answers each child asked for by index of this container in over
+// a millisecond, so not every row in view may come, but what comes is in view, from its top down.
 TEST(AtspiUnderLoad, AContainerOf30000LabelsGivesTheLabelsInView) {
   AtspiAccessibility ax;
   GtkApp app({"--one-container", "30000"});
@@ -83,22 +88,40 @@ TEST(AtspiUnderLoad, AContainerOf30000LabelsGivesTheLabelsInView) {
   SteadyClock clock;
   AccessibilityEnablement enablement(ax, workspace);
   TextNodeCollector collector(ax, clock, enablement);
+  // The view starts 100 px above label 15000 (in the 6th of its rows of 30) and is 40 rows high.
+  constexpr int kTopRow = 14850, kCellsInView = 30 * 45;
   // Twice: the first walk is the first contact, after which the application must stay usable.
   for (int walk = 0; walk < 2; ++walk) {
     SCOPED_TRACE(walk);
-    auto nodes = collector.collectTextNodes(app.pid(), 20000, kBudget);
-    EXPECT_TRUE(hasText(nodes, "Hücre 15000 Orta"));
+    auto nodes = collector.collectTextNodes(app.pid(), 20000, kScanBudget);
+    std::vector<int> cells;
+    for (const AXNode& n : nodes)
+      if (int cell = cellNumber(n); cell >= 0) cells.push_back(cell);
+    ASSERT_FALSE(cells.empty());
+    // The top rows first, the rows in view only.
+    EXPECT_LT(*std::min_element(cells.begin(), cells.end()), kTopRow + 3 * 30);
+    EXPECT_GE(*std::min_element(cells.begin(), cells.end()), kTopRow - 2 * 30);
+    EXPECT_LT(*std::max_element(cells.begin(), cells.end()), kTopRow + kCellsInView);
     auto middle = std::find_if(nodes.begin(), nodes.end(), [](const AXNode& n) {
       return n.value && *n.value == "Hücre 15000 Orta";
     });
     if (middle != nodes.end()) {
       EXPECT_TRUE(middle->frame.intersects(truth));
     }
-    // The rows in view, not the ones above or below it.
-    EXPECT_TRUE(hasText(nodes, "Hücre 15030"));
-    EXPECT_FALSE(hasText(nodes, "Hücre 0"));
-    EXPECT_FALSE(hasText(nodes, "Hücre 29999"));
   }
+  // A reveal reads a label's parent and scrolls it into view. Neither may make the application
+  // build its whole tree: GTK then stays busy for half a minute and answers nothing meanwhile.
+  auto nodes = collector.collectTextNodes(app.pid(), 20000, kScanBudget);
+  auto label =
+      std::find_if(nodes.begin(), nodes.end(), [](const AXNode& n) { return cellNumber(n) >= 0; });
+  ASSERT_NE(label, nodes.end());
+  AXValue parent = ax.copyAttribute(label->element, "AXParent");
+  ASSERT_TRUE(parent.element());
+  EXPECT_TRUE(ax.copyAttribute(*parent.element(), "AXChildren").array());
+  ax.performAction(label->element, "AXScrollToVisible");
+  auto after = collector.collectTextNodes(app.pid(), 20000, kScanBudget);
+  EXPECT_TRUE(
+      std::any_of(after.begin(), after.end(), [](const AXNode& n) { return cellNumber(n) >= 0; }));
 }
 
 }  // namespace
