@@ -88,12 +88,15 @@ void BM_UnchangedDisplayScan(benchmark::State& state) {
   capture.content = ShareableContent{{}, {display}};
   capture.pictures[1] = stripes();
   screens.list = {ScreenDescription{1, Rect(), Rect(), 1}};
-  searcher.recognizeScreens([](std::vector<OCRLine>) {}, [](std::vector<OCRLine>) {});
+  constexpr auto leftOut = ScreenReader::UnreadParts::leftOut;
+  searcher.recognizeScreens(
+      leftOut, [](std::vector<OCRLine>) {}, [](std::vector<OCRLine>) {});
   runtime.runUntilIdle();
   for (auto _ : state) {
     capture.requests.clear();
-    searcher.recognizeScreens([](std::vector<OCRLine>) {},
-                              [](std::vector<OCRLine> lines) { benchmark::DoNotOptimize(lines); });
+    searcher.recognizeScreens(
+        leftOut, [](std::vector<OCRLine>) {},
+        [](std::vector<OCRLine> lines) { benchmark::DoNotOptimize(lines); });
     runtime.runUntilIdle();
   }
   if (!capture.fullCaptures().empty()) state.SkipWithError("the unchanged display was recaptured");
@@ -182,6 +185,7 @@ ScanTimes timedScan(OCRSearcher& searcher, fake::ManualRuntime& runtime) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   searcher.recognizeScreens(
+      ScreenReader::UnreadParts::leftOut,
       [&](std::vector<OCRLine> lines) {
         if (times.firstLines == 0 && !lines.empty()) times.firstLines = since();
       },

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <leptonica/allheaders.h>
-#include <sched.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -14,6 +13,8 @@
 #include <map>
 #include <thread>
 #include <utility>
+
+#include "runtime/ThreadRuntime.h"
 
 namespace tarvolen::linux_backend {
 
@@ -229,14 +230,6 @@ int readingEdge(const Gray& gray, int edge, int step, int overlap) {
   return quietestRow(gray, r, overlap / 2);
 }
 
-// The cores this process may run on, which is fewer than the machine's when it is pinned.
-int usableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 // OpenMP reads OMP_THREAD_LIMIT when it is loaded, which is before any constructor of ours runs;
 // the setenv covers programs that load Tesseract later, this covers the rest: with no active levels
 // allowed, every parallel region inside Tesseract runs on the calling thread. Looked up at run time
@@ -355,7 +348,7 @@ double TesseractRecognizer::scaleFor(const TextRecognitionRequest& request) cons
 
 int TesseractRecognizer::recognizerCount() const {
   return options_.parallelRecognizers > 0 ? options_.parallelRecognizers
-                                          : std::clamp(usableCores(), 1, 8);
+                                          : std::clamp(static_cast<int>(usableCores()), 1, 8);
 }
 
 namespace {

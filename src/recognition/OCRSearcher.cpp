@@ -67,10 +67,12 @@ struct OCRSearcher::DisplayScan {
   std::size_t bands = 1;
   std::vector<std::vector<std::uint8_t>> fingerprints;  // per band; empty without a fingerprint
   std::vector<std::vector<OCRLine>> lines;              // per band, as this scan knows them
+  std::vector<std::vector<OCRLine>> lastReading;        // per changed band until it is read again
   std::vector<std::size_t> changed;                     // bands to read, in reading order
 };
 
 struct OCRSearcher::Scan {
+  UnreadParts unread = UnreadParts::leftOut;
   Lines progress;
   Lines completion;
   std::optional<Point> focus;
@@ -81,10 +83,19 @@ struct OCRSearcher::Scan {
   // Band results arrive from the recogniser's workers.
   std::mutex lock;
 
-  std::vector<OCRLine> knownLines() const {
+  // What is known at the end of the scan; in a part, with the last reading of the bands not read
+  // again yet when asked for.
+  std::vector<OCRLine> knownLines(bool isPart = false) const {
     std::vector<OCRLine> all;
+    const bool withLastReading = isPart && unread == UnreadParts::asLastRead;
     for (const auto& display : displays)
-      for (const auto& band : display.lines) all.insert(all.end(), band.begin(), band.end());
+      for (std::size_t band = 0; band < display.lines.size(); ++band) {
+        const auto& lines = withLastReading && band < display.lastReading.size() &&
+                                    !display.lastReading[band].empty()
+                                ? display.lastReading[band]
+                                : display.lines[band];
+        all.insert(all.end(), lines.begin(), lines.end());
+      }
     return all;
   }
 };
@@ -149,8 +160,9 @@ std::vector<std::size_t> OCRSearcher::readingOrder(int count, std::optional<doub
   return order;
 }
 
-void OCRSearcher::recognizeScreens(Lines progress, Lines completion) {
+void OCRSearcher::recognizeScreens(UnreadParts unread, Lines progress, Lines completion) {
   auto scan = std::make_shared<Scan>();
+  scan->unread = unread;
   scan->progress = std::move(progress);
   scan->completion = std::move(completion);
   if (focusSource_) scan->focus = focusSource_();
@@ -201,6 +213,7 @@ void OCRSearcher::planDisplay(Scan& scan, DisplayScan& target,
   const std::size_t count = static_cast<std::size_t>(bandCount(display.height));
   target.bands = count;
   target.lines.assign(count, {});
+  target.lastReading.assign(count, {});
   target.fingerprints.assign(count, {});
   // Without a fingerprint the cache is neither used nor updated.
   auto entry = fingerprint ? cache_.lookup(display.displayID) : std::nullopt;
@@ -220,13 +233,13 @@ void OCRSearcher::planDisplay(Scan& scan, DisplayScan& target,
       changed =
           bandChanged(*entry, band, count, static_cast<int>(fingerprint->size() / fingerprintWidth),
                       stored->fingerprint, target.fingerprints[band]);
-    if (changed) {
-      target.changed.push_back(band);
-      continue;
-    }
-    // The content is unchanged but the display may have moved since: box on today's frame.
-    for (const auto& line : stored->lines)
-      target.lines[band].push_back(OCRLine{line.candidate, display.frame, line.folded});
+    // The content (or its last reading) may have moved with the display since: box on today's
+    // frame.
+    auto& lines = changed ? target.lastReading[band] : target.lines[band];
+    if (stored)
+      for (const auto& line : stored->lines)
+        lines.push_back(OCRLine{line.candidate, display.frame, line.folded});
+    if (changed) target.changed.push_back(band);
   }
 }
 
@@ -275,7 +288,8 @@ void OCRSearcher::readBands(std::shared_ptr<Scan> scan, std::size_t index, Image
                            OCRSearcherCache::Band{target.fingerprints[band], lines});
         std::lock_guard lock(scan->lock);
         target.lines[band] = std::move(lines);
-        scan->progress(scan->knownLines());
+        target.lastReading[band].clear();
+        scan->progress(scan->knownLines(true));
       });
   // The screenshot is not kept beyond its recognition: `image` ends here.
 }

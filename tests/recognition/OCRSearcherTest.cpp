@@ -38,11 +38,12 @@ class OCRSearcherScan : public ::testing::Test {
   }
 
   // Runs one whole scan; the completion must come exactly once, after every part.
-  std::vector<OCRLine> scan() {
+  std::vector<OCRLine> scan(ScreenReader::UnreadParts unread = ScreenReader::UnreadParts::leftOut) {
     int calls = 0;
     std::vector<OCRLine> result;
     parts.clear();
     searcher.recognizeScreens(
+        unread,
         [&](std::vector<OCRLine> lines) {
           EXPECT_EQ(calls, 0) << "a part after the end";
           parts.push_back(texts(lines));
@@ -374,6 +375,43 @@ TEST_F(OCRSearcherScan, BandsNearestTheFocusAreReadAndHandedOnFirst) {
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0], texts(again));
   EXPECT_EQ(again.front().candidate->string(), "band 0 gray 90");
+}
+
+TEST_F(OCRSearcherScan, APartHoldsTheLastReadingOfChangedBandsOnlyWhenAsked) {
+  recognizer.respond = linePerBand;
+  showOneDisplay(100);
+  scan();
+  // Bands 0 and 2 change; band 1 keeps its reading throughout.
+  auto changeBoth = [&](std::uint8_t gray) {
+    capture.pictures[1] = withRows(capture.pictures[1], 0, 100, gray);
+    capture.pictures[1] = withRows(capture.pictures[1], 300, 400, gray);
+  };
+  struct Case {
+    ScreenReader::UnreadParts unread;
+    std::uint8_t gray;
+    std::vector<std::string> firstPart;
+  } cases[] = {
+      {ScreenReader::UnreadParts::leftOut, 50, {"band 0 gray 50", "band 1 gray 100"}},
+      {ScreenReader::UnreadParts::asLastRead,
+       70,
+       {"band 0 gray 70", "band 1 gray 100", "band 2 gray 50"}},
+  };
+  for (const auto& c : cases) {
+    changeBoth(c.gray);
+    auto whole = scan(c.unread);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0], c.firstPart);
+    const std::string gray = std::to_string(c.gray);
+    EXPECT_EQ(parts[1], texts(whole));
+    EXPECT_EQ(texts(whole), (std::vector<std::string>{"band 0 gray " + gray, "band 1 gray 100",
+                                                      "band 2 gray " + gray}));
+  }
+
+  // A changed band whose capture fails is left out of the end whatever the parts held.
+  changeBoth(90);
+  capture.fails = [](const FakeScreenCapture::Request& r) { return r.configuration.width != 320; };
+  EXPECT_EQ(texts(scan(ScreenReader::UnreadParts::asLastRead)),
+            (std::vector<std::string>{"band 1 gray 100"}));
 }
 
 TEST(OCRSearcherBands, ReadingStartsAtTheFocusAndGoesOutwards) {
