@@ -318,14 +318,15 @@ std::unique_ptr<TesseractRecognizer::Engine> TesseractRecognizer::acquire(const 
       values.emplace_back("0");
     }
   }
-  std::vector<std::string> noConfigs;
+  for (const auto& [name, value] : options_.variables) {
+    names.push_back(name);
+    values.push_back(value);
+  }
   if (engine->api.Init(options_.dataPath.empty() ? nullptr : options_.dataPath.c_str(),
                        languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
                        false) != 0)
     return nullptr;
   engine->api.SetPageSegMode(static_cast<tesseract::PageSegMode>(options_.pageSegmentationMode));
-  for (const auto& [name, value] : options_.variables)
-    engine->api.SetVariable(name.c_str(), value.c_str());
   return engine;
 }
 
@@ -336,8 +337,9 @@ void TesseractRecognizer::release(std::unique_ptr<Engine> engine) {
   idle_.push_back(std::move(engine));
 }
 
-std::string TesseractRecognizer::engineKey(const TextRecognitionRequest& request) {
-  return tesseractLanguages(request.recognitionLanguages) +
+std::string TesseractRecognizer::engineKey(const TextRecognitionRequest& request) const {
+  return (options_.languages.empty() ? tesseractLanguages(request.recognitionLanguages)
+                                     : options_.languages) +
          (request.usesLanguageCorrection ? "" : " nocorrection");
 }
 
@@ -549,7 +551,9 @@ void TesseractRecognizer::recognizeBands(const Image& image, const TextRecogniti
     bands.push_back(Band{top, bottom, top, bottom});
   }
   const auto recognizers = static_cast<std::size_t>(recognizerCount());
-  auto jobs = planJobs(gray, bands, recognizers, overlap);
+  auto jobs = planJobs(
+      gray, bands, recognizers * static_cast<std::size_t>(std::max(1, options_.bandsPerRecognizer)),
+      overlap);
   std::vector<std::size_t> unread(bands.size(), 0);
   for (const auto& job : jobs)
     for (std::size_t i : job.bands) ++unread[i];

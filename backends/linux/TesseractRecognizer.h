@@ -30,8 +30,10 @@ struct TesseractOptions {
   int bandOverlap = 16;
   // Narrower bands read worse (97% of words exact at a quarter of 1080 rows, 96.8% at an eighth).
   int minimumBandHeight = 256;
-  std::string dataPath;  // empty: the installed language data
-  // Further Tesseract variables, set on every engine after it is initialised.
+  std::string dataPath;   // empty: the installed language data
+  std::string languages;  // Tesseract's language list ("tur+eng"); empty: the request's
+  // Further Tesseract variables, set on every engine as it is initialised (so that those read only
+  // then, such as the dictionaries to load, count too).
   std::vector<std::pair<std::string, std::string>> variables;
   bool operator==(const TesseractOptions&) const = default;
 };
@@ -62,7 +64,7 @@ class TesseractRecognizer final : public TextRecognizer {
   struct Engine;
   std::unique_ptr<Engine> acquire(const std::string& languages);
   void release(std::unique_ptr<Engine> engine);
-  static std::string engineKey(const TextRecognitionRequest& request);
+  std::string engineKey(const TextRecognitionRequest& request) const;
   double scaleFor(const TextRecognitionRequest& request) const;
   // One per core this process may use (up to 8) unless the options say otherwise.
   int recognizerCount() const;
