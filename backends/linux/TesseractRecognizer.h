@@ -23,6 +23,7 @@ struct TesseractOptions {
       11;  // sparse text: windows side by side are not merged into one column
   // Recognisers run side by side on horizontal bands of the image; 0 means one per core, up to 8.
   int parallelRecognizers = 0;
+  // Calls per recogniser; more balance uneven text between them but each carries a fixed cost.
   int bandsPerRecognizer = 1;
   // Bands are read up to this many pixels of the original image beyond their own rows, at least
   // half the height of the tallest line to keep whole; taller lines are read by both neighbours and
