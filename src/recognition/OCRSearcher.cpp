@@ -59,6 +59,58 @@ bool bandChanged(const OCRSearcherCache::Cached& entry, std::size_t band, std::s
                                *mine, others);
 }
 
+// A line's rows as fractions of the display's height from the top; nothing without a box.
+std::optional<std::pair<double, double>> rowsOf(const OCRLine& line) {
+  if (!line.candidate) return std::nullopt;
+  auto box = line.candidate->boundingBox(TextRange{0, line.candidate->string().size()});
+  if (!box || box->isNull()) return std::nullopt;
+  Rect b = box->standardized();
+  return std::pair{1 - b.maxY(), 1 - b.minY()};
+}
+
+// The rows of a changed band to read again (fractions of the display's height): those where its
+// fingerprint changed, grown to hold every last-read line they touch whole, so that the band's
+// other lines keep their reading. Nothing (the whole band) when that is more than half of it or a
+// line has no box.
+std::optional<std::pair<double, double>> partToRead(const OCRSearcherCache::Cached& entry,
+                                                    std::size_t band, std::size_t count, int rows,
+                                                    const std::vector<std::uint8_t>& stored,
+                                                    const std::vector<std::uint8_t>& fresh) {
+  auto [first, last] = fingerprintRowsOfBand(rows, static_cast<int>(band), static_cast<int>(count));
+  auto mine = cellsOf(entry.bands[band].lines, rows, first, last);
+  if (!mine) return std::nullopt;
+  std::vector<CellBox> others;
+  for (std::size_t j : {band - 1, band + 1}) {
+    if (j >= count) continue;
+    auto [top, bottom] = fingerprintRowsOfBand(rows, static_cast<int>(j), static_cast<int>(count));
+    if (auto cells = cellsOf(entry.bands[j].lines, rows, top, bottom))
+      others.insert(others.end(), cells->begin(), cells->end());
+  }
+  auto changed = changedRows(stored, fresh, rows, static_cast<int>(band), static_cast<int>(count),
+                             *mine, others);
+  if (!changed) return std::nullopt;
+  const double bandTop = static_cast<double>(band) / static_cast<double>(count);
+  const double bandBottom = static_cast<double>(band + 1) / static_cast<double>(count);
+  // A fingerprint cell averages its pixels: ink anywhere in the cell's rows may have moved it.
+  double top = std::max(bandTop, changed->first / static_cast<double>(rows));
+  double bottom = std::min(bandBottom, changed->second / static_cast<double>(rows));
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const auto& line : entry.bands[band].lines) {
+      auto span = rowsOf(line);
+      if (!span) return std::nullopt;
+      if (span->second <= top || span->first >= bottom) continue;
+      double newTop = std::max(bandTop, std::min(top, span->first));
+      double newBottom = std::min(bandBottom, std::max(bottom, span->second));
+      grown = grown || newTop < top || newBottom > bottom;
+      top = newTop;
+      bottom = newBottom;
+    }
+  }
+  if (bottom <= top || bottom - top > (bandBottom - bandTop) / 2) return std::nullopt;
+  return std::pair{top, bottom};
+}
+
 }  // namespace
 
 struct OCRSearcher::DisplayScan {
@@ -68,7 +120,9 @@ struct OCRSearcher::DisplayScan {
   std::vector<std::vector<std::uint8_t>> fingerprints;  // per band; empty without a fingerprint
   std::vector<std::vector<OCRLine>> lines;              // per band, as this scan knows them
   std::vector<std::vector<OCRLine>> lastReading;        // per changed band until it is read again
-  std::vector<std::size_t> changed;                     // bands to read, in reading order
+  // Per band: the rows to read again when not the whole band (fractions of the display height).
+  std::vector<std::optional<std::pair<double, double>>> parts;
+  std::vector<std::size_t> changed;  // bands to read, in reading order
 };
 
 struct OCRSearcher::Scan {
@@ -214,6 +268,7 @@ void OCRSearcher::planDisplay(Scan& scan, DisplayScan& target,
   target.bands = count;
   target.lines.assign(count, {});
   target.lastReading.assign(count, {});
+  target.parts.assign(count, std::nullopt);
   target.fingerprints.assign(count, {});
   // Without a fingerprint the cache is neither used nor updated.
   auto entry = fingerprint ? cache_.lookup(display.displayID) : std::nullopt;
@@ -229,10 +284,14 @@ void OCRSearcher::planDisplay(Scan& scan, DisplayScan& target,
     const OCRSearcherCache::Band* stored = entry ? &entry->bands[band] : nullptr;
     bool changed = !stored || stored->fingerprint.empty() ||
                    fingerprintsDiffer(stored->fingerprint, target.fingerprints[band]);
-    if (changed && stored && !stored->fingerprint.empty())
+    const int rows = fingerprint ? static_cast<int>(fingerprint->size() / fingerprintWidth) : 0;
+    if (changed && stored && !stored->fingerprint.empty()) {
       changed =
-          bandChanged(*entry, band, count, static_cast<int>(fingerprint->size() / fingerprintWidth),
-                      stored->fingerprint, target.fingerprints[band]);
+          bandChanged(*entry, band, count, rows, stored->fingerprint, target.fingerprints[band]);
+      if (changed)
+        target.parts[band] =
+            partToRead(*entry, band, count, rows, stored->fingerprint, target.fingerprints[band]);
+    }
     // The content (or its last reading) may have moved with the display since: box on today's
     // frame.
     auto& lines = changed ? target.lastReading[band] : target.lines[band];
@@ -271,10 +330,17 @@ void OCRSearcher::readBands(std::shared_ptr<Scan> scan, std::size_t index, Image
   DisplayScan& target = scan->displays[index];
   std::vector<ImageBand> rows;
   auto count = static_cast<std::int64_t>(target.bands);
-  for (std::size_t band : target.changed)
-    rows.push_back(
-        ImageBand{static_cast<int>(image.height * static_cast<std::int64_t>(band) / count),
-                  static_cast<int>(image.height * static_cast<std::int64_t>(band + 1) / count)});
+  for (std::size_t band : target.changed) {
+    ImageBand whole{static_cast<int>(image.height * static_cast<std::int64_t>(band) / count),
+                    static_cast<int>(image.height * static_cast<std::int64_t>(band + 1) / count)};
+    if (const auto& part = target.parts[band]) {
+      int top = static_cast<int>(std::floor(part->first * image.height));
+      int bottom = static_cast<int>(std::ceil(part->second * image.height));
+      whole = ImageBand{std::clamp(top, whole.top, whole.bottom),
+                        std::clamp(bottom, whole.top, whole.bottom)};
+    }
+    rows.push_back(whole);
+  }
   recognizer_.recognizeBands(
       image, recognitionRequest(), rows, [&](std::size_t k, TextRecognizer::Candidates found) {
         if (k >= target.changed.size()) return;
@@ -283,6 +349,18 @@ void OCRSearcher::readBands(std::shared_ptr<Scan> scan, std::size_t index, Image
         for (auto& candidate : found)
           if (candidate)
             lines.push_back(recognisedLine(std::move(candidate), target.display.frame));
+        // Read in part: the band's lines outside that part keep their last reading.
+        if (const auto& part = target.parts[band]) {
+          for (const auto& line : target.lastReading[band]) {
+            auto span = rowsOf(line);
+            double middle = span ? (span->first + span->second) / 2 : part->first;
+            if (middle < part->first || middle >= part->second) lines.push_back(line);
+          }
+          std::stable_sort(lines.begin(), lines.end(), [](const OCRLine& a, const OCRLine& b) {
+            auto ra = rowsOf(a), rb = rowsOf(b);
+            return (ra ? ra->first : 0) < (rb ? rb->first : 0);
+          });
+        }
         if (!target.fingerprints[band].empty())
           cache_.storeBand(target.display.displayID, band, target.bands,
                            OCRSearcherCache::Band{target.fingerprints[band], lines});
