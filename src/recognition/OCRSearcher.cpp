@@ -39,14 +39,13 @@ std::optional<std::vector<CellBox>> cellsOf(const std::vector<OCRLine>& lines, i
   return cells;
 }
 
-// Whether the band changed beyond its neighbours' lines; without the boxes of its own lines,
-// whether it changed at all.
-bool bandChanged(const OCRSearcherCache::Cached& entry, std::size_t band, std::size_t count,
-                 int rows, const std::vector<std::uint8_t>& stored,
-                 const std::vector<std::uint8_t>& fresh) {
+// The cells under the band's own last-read lines and under its neighbours' lines; nothing when one
+// of its own lines has no box.
+std::optional<std::pair<std::vector<CellBox>, std::vector<CellBox>>> lineCells(
+    const OCRSearcherCache::Cached& entry, std::size_t band, std::size_t count, int rows) {
   auto [first, last] = fingerprintRowsOfBand(rows, static_cast<int>(band), static_cast<int>(count));
   auto mine = cellsOf(entry.bands[band].lines, rows, first, last);
-  if (!mine) return true;
+  if (!mine) return std::nullopt;
   std::vector<CellBox> others;
   for (std::size_t j : {band - 1, band + 1}) {
     if (j >= count) continue;  // also band − 1 of band 0
@@ -55,8 +54,18 @@ bool bandChanged(const OCRSearcherCache::Cached& entry, std::size_t band, std::s
     if (auto cells = cellsOf(entry.bands[j].lines, rows, top, bottom))
       others.insert(others.end(), cells->begin(), cells->end());
   }
+  return std::pair{std::move(*mine), std::move(others)};
+}
+
+// Whether the band changed beyond its neighbours' lines; without the boxes of its own lines,
+// whether it changed at all.
+bool bandChanged(const OCRSearcherCache::Cached& entry, std::size_t band, std::size_t count,
+                 int rows, const std::vector<std::uint8_t>& stored,
+                 const std::vector<std::uint8_t>& fresh) {
+  auto cells = lineCells(entry, band, count, rows);
+  if (!cells) return true;
   return tarvolen::bandChanged(stored, fresh, rows, static_cast<int>(band), static_cast<int>(count),
-                               *mine, others);
+                               cells->first, cells->second);
 }
 
 // A line's rows as fractions of the display's height from the top; nothing without a box.
@@ -76,18 +85,10 @@ std::optional<std::pair<double, double>> partToRead(const OCRSearcherCache::Cach
                                                     std::size_t band, std::size_t count, int rows,
                                                     const std::vector<std::uint8_t>& stored,
                                                     const std::vector<std::uint8_t>& fresh) {
-  auto [first, last] = fingerprintRowsOfBand(rows, static_cast<int>(band), static_cast<int>(count));
-  auto mine = cellsOf(entry.bands[band].lines, rows, first, last);
-  if (!mine) return std::nullopt;
-  std::vector<CellBox> others;
-  for (std::size_t j : {band - 1, band + 1}) {
-    if (j >= count) continue;
-    auto [top, bottom] = fingerprintRowsOfBand(rows, static_cast<int>(j), static_cast<int>(count));
-    if (auto cells = cellsOf(entry.bands[j].lines, rows, top, bottom))
-      others.insert(others.end(), cells->begin(), cells->end());
-  }
+  auto cells = lineCells(entry, band, count, rows);
+  if (!cells) return std::nullopt;
   auto changed = changedRows(stored, fresh, rows, static_cast<int>(band), static_cast<int>(count),
-                             *mine, others);
+                             cells->first, cells->second);
   if (!changed) return std::nullopt;
   const double bandTop = static_cast<double>(band) / static_cast<double>(count);
   const double bandBottom = static_cast<double>(band + 1) / static_cast<double>(count);
