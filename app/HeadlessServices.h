@@ -49,7 +49,7 @@ class NoSettingsSearch final : public SettingsSearch {
 // Recognition switched off: every scan recognises nothing.
 class NoScreenReader final : public ScreenReader {
  public:
-  void recognizeScreens(Lines, Lines completion) override { completion({}); }
+  void recognizeScreens(UnreadParts, Lines, Lines completion) override { completion({}); }
   std::vector<Match> matchOCRLines(const FoldedQuery&, const std::vector<OCRLine>&) override {
     return {};
   }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,8 @@ constexpr int screenHeight = 1080;
 
 struct Figures {
   double seconds = 0;
+  // Processor seconds of all threads: steadier than the wall clock on a shared machine.
+  double processor = 0;
   double recall = -1;
   double exact = -1;
   double turkish = -1;
@@ -88,12 +91,15 @@ void BM_UnchangedDisplayScan(benchmark::State& state) {
   capture.content = ShareableContent{{}, {display}};
   capture.pictures[1] = stripes();
   screens.list = {ScreenDescription{1, Rect(), Rect(), 1}};
-  searcher.recognizeScreens([](std::vector<OCRLine>) {}, [](std::vector<OCRLine>) {});
+  constexpr auto leftOut = ScreenReader::UnreadParts::leftOut;
+  searcher.recognizeScreens(
+      leftOut, [](std::vector<OCRLine>) {}, [](std::vector<OCRLine>) {});
   runtime.runUntilIdle();
   for (auto _ : state) {
     capture.requests.clear();
-    searcher.recognizeScreens([](std::vector<OCRLine>) {},
-                              [](std::vector<OCRLine> lines) { benchmark::DoNotOptimize(lines); });
+    searcher.recognizeScreens(
+        leftOut, [](std::vector<OCRLine>) {},
+        [](std::vector<OCRLine> lines) { benchmark::DoNotOptimize(lines); });
     runtime.runUntilIdle();
   }
   if (!capture.fullCaptures().empty()) state.SkipWithError("the unchanged display was recaptured");
@@ -172,21 +178,25 @@ class PictureCapture final : public ScreenCapture {
 struct ScanTimes {
   double firstLines = 0;  // seconds to the first part holding a line
   double whole = 0;
+  double processor = 0;  // seconds of all threads to the end
   std::vector<std::shared_ptr<const TextCandidate>> lines;
 };
 
 ScanTimes timedScan(OCRSearcher& searcher, fake::ManualRuntime& runtime) {
   ScanTimes times;
+  const std::clock_t ticks = std::clock();
   auto start = std::chrono::steady_clock::now();
   auto since = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   searcher.recognizeScreens(
+      ScreenReader::UnreadParts::leftOut,
       [&](std::vector<OCRLine> lines) {
         if (times.firstLines == 0 && !lines.empty()) times.firstLines = since();
       },
       [&](std::vector<OCRLine> lines) {
         times.whole = since();
+        times.processor = static_cast<double>(std::clock() - ticks) / CLOCKS_PER_SEC;
         for (auto& line : lines) times.lines.push_back(line.candidate);
       });
   runtime.runUntilIdle();
@@ -225,9 +235,7 @@ struct ScanSetup {
 };
 
 // A whole scan through the searcher with the find bar's place (the bottom middle) as the focus.
-void BM_Scan(benchmark::State& state, const std::string& name, int pageSegmentation) {
-  TesseractOptions options;
-  options.pageSegmentationMode = pageSegmentation;
+void BM_ScanWith(benchmark::State& state, const std::string& name, TesseractOptions options) {
   ScanSetup setup(options);
   auto& [runtime, capture, screens, recognizer] = setup;
   ScanTimes last;
@@ -241,13 +249,30 @@ void BM_Scan(benchmark::State& state, const std::string& name, int pageSegmentat
     state.SetIterationTime(last.whole);
   }
   auto score = scene().score(last.lines);
-  figures[name + ": whole display"] = {last.whole, score.recall(), score.exactRate(),
-                                       score.turkishExactRate()};
-  figures[name + ": first lines"] = {first / static_cast<double>(state.iterations()),
+  figures[name + ": whole display"] = {last.whole, last.processor, score.recall(),
+                                       score.exactRate(), score.turkishExactRate()};
+  figures[name + ": first lines"] = {first / static_cast<double>(state.iterations()), 0,
                                      score.recall(), score.exactRate(), score.turkishExactRate()};
   state.counters["first_s"] = first / static_cast<double>(state.iterations());
   state.counters["exact"] = score.exactRate();
 }
+
+void BM_Scan(benchmark::State& state, const std::string& name, int pageSegmentation) {
+  TesseractOptions options;
+  options.pageSegmentationMode = pageSegmentation;
+  BM_ScanWith(state, name, options);
+}
+
+// Ways to cut Tesseract's own cost per call, each against the scan above in the same run.
+TesseractOptions trial(std::vector<std::pair<std::string, std::string>> variables,
+                       std::string languages = {}, double scale = 2) {
+  TesseractOptions options;
+  options.variables = std::move(variables);
+  options.languages = std::move(languages);
+  options.scale = scale;
+  return options;
+}
+const std::pair<std::string, std::string> noInvert{"tessedit_do_invert", "0"};
 
 // One word changed since the last scan: only its band is read again.
 void BM_ScanOneLineChanged(benchmark::State& state) {
@@ -271,8 +296,8 @@ void BM_ScanOneLineChanged(benchmark::State& state) {
   state.counters["bands_read"] = read;
   // Scored against the unchanged screen: the changed word is one miss.
   auto score = scene().score(last.lines);
-  figures["bands: one line changed"] = {last.whole, score.recall(), score.exactRate(),
-                                        score.turkishExactRate()};
+  figures["bands: one line changed"] = {last.whole, last.processor, score.recall(),
+                                        score.exactRate(), score.turkishExactRate()};
 }
 
 // The command-line program with its defaults (automatic page segmentation, its own threads) on the
@@ -306,6 +331,33 @@ BENCHMARK_CAPTURE(BM_Scan, block, std::string("bands, one block (6)"), 6)
     ->UseManualTime()
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Scan, automatic, std::string("bands, automatic (3)"), 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ScanWith, noInvert, std::string("trial: no inverted re-reading"),
+                  trial({noInvert}))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ScanWith, noDictionaries, std::string("trial: no dictionaries"),
+                  trial({{"load_system_dawg", "0"}, {"load_freq_dawg", "0"}}))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ScanWith, turkishOnly, std::string("trial: tur model only"), trial({}, "tur"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ScanWith, scale15, std::string("trial: scale 1.5"), trial({}, {}, 1.5))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ScanWith, twoCalls, std::string("trial: two calls per recogniser"),
+                  [] {
+                    TesseractOptions options;
+                    options.bandsPerRecognizer = 2;
+                    return options;
+                  }())
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
@@ -350,10 +402,14 @@ int main(int argc, char** argv) {
   std::printf("\nOne %d × %d display of dense interface text:\n", screenWidth, screenHeight);
   const std::string commandKey = "tesseract command, defaults";
   auto command = figures.count(commandKey) ? figures[commandKey].seconds : 0.0;
-  std::printf("%-46s %12s %8s %8s %9s %16s %16s\n", "", "s/display", "recall", "exact", "Turkish",
-              "baseline / this", "command / this");
+  std::printf("%-46s %12s %8s %8s %8s %9s %16s %16s\n", "", "s/display", "CPU s", "recall", "exact",
+              "Turkish", "baseline / this", "command / this");
   for (const auto& [name, f] : figures) {
     std::printf("%-46s %12.4f", name.c_str(), f.seconds);
+    if (f.processor > 0)
+      std::printf(" %8.2f", f.processor);
+    else
+      std::printf(" %8s", "-");
     if (f.recall >= 0)
       std::printf(" %7.1f%% %7.1f%% %8.1f%%", 100 * f.recall, 100 * f.exact, 100 * f.turkish);
     else

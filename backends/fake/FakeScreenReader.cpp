@@ -4,11 +4,13 @@
 
 namespace tarvolen::fake {
 
-void FakeScreenReader::recognizeScreens(Completion progress, Completion completion) {
+void FakeScreenReader::recognizeScreens(UnreadParts unread, Completion progress,
+                                        Completion completion) {
   std::optional<std::vector<OCRLine>> now;
   {
     std::lock_guard lock(mutex_);
     ++recognitions;
+    unreadAsked.push_back(unread);
     if (immediateLines)
       now = immediateLines;
     else

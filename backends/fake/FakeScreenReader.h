@@ -17,7 +17,7 @@ class FakeScreenReader final : public ScreenReader {
  public:
   using Completion = std::function<void(std::vector<OCRLine>)>;
 
-  void recognizeScreens(Completion progress, Completion completion) override;
+  void recognizeScreens(UnreadParts unread, Completion progress, Completion completion) override;
   std::vector<Match> matchOCRLines(const FoldedQuery& query,
                                    const std::vector<OCRLine>& lines) override;
 
@@ -32,6 +32,7 @@ class FakeScreenReader final : public ScreenReader {
   std::map<std::string, std::vector<Match>> matchesByQuery;  // keyed by queryKey
 
   int recognitions = 0;
+  std::vector<UnreadParts> unreadAsked;  // per recognition, in order
   int matchCalls = 0;
   std::vector<std::size_t> matchedLineCounts;
 

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <leptonica/allheaders.h>
-#include <sched.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -14,6 +13,8 @@
 #include <map>
 #include <thread>
 #include <utility>
+
+#include "runtime/ThreadRuntime.h"
 
 namespace tarvolen::linux_backend {
 
@@ -229,14 +230,6 @@ int readingEdge(const Gray& gray, int edge, int step, int overlap) {
   return quietestRow(gray, r, overlap / 2);
 }
 
-// The cores this process may run on, which is fewer than the machine's when it is pinned.
-int usableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 // OpenMP reads OMP_THREAD_LIMIT when it is loaded, which is before any constructor of ours runs;
 // the setenv covers programs that load Tesseract later, this covers the rest: with no active levels
 // allowed, every parallel region inside Tesseract runs on the calling thread. Looked up at run time
@@ -325,14 +318,15 @@ std::unique_ptr<TesseractRecognizer::Engine> TesseractRecognizer::acquire(const 
       values.emplace_back("0");
     }
   }
-  std::vector<std::string> noConfigs;
+  for (const auto& [name, value] : options_.variables) {
+    names.push_back(name);
+    values.push_back(value);
+  }
   if (engine->api.Init(options_.dataPath.empty() ? nullptr : options_.dataPath.c_str(),
                        languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values,
                        false) != 0)
     return nullptr;
   engine->api.SetPageSegMode(static_cast<tesseract::PageSegMode>(options_.pageSegmentationMode));
-  for (const auto& [name, value] : options_.variables)
-    engine->api.SetVariable(name.c_str(), value.c_str());
   return engine;
 }
 
@@ -343,8 +337,9 @@ void TesseractRecognizer::release(std::unique_ptr<Engine> engine) {
   idle_.push_back(std::move(engine));
 }
 
-std::string TesseractRecognizer::engineKey(const TextRecognitionRequest& request) {
-  return tesseractLanguages(request.recognitionLanguages) +
+std::string TesseractRecognizer::engineKey(const TextRecognitionRequest& request) const {
+  return (options_.languages.empty() ? tesseractLanguages(request.recognitionLanguages)
+                                     : options_.languages) +
          (request.usesLanguageCorrection ? "" : " nocorrection");
 }
 
@@ -355,7 +350,7 @@ double TesseractRecognizer::scaleFor(const TextRecognitionRequest& request) cons
 
 int TesseractRecognizer::recognizerCount() const {
   return options_.parallelRecognizers > 0 ? options_.parallelRecognizers
-                                          : std::clamp(usableCores(), 1, 8);
+                                          : std::clamp(static_cast<int>(usableCores()), 1, 8);
 }
 
 namespace {
@@ -556,7 +551,9 @@ void TesseractRecognizer::recognizeBands(const Image& image, const TextRecogniti
     bands.push_back(Band{top, bottom, top, bottom});
   }
   const auto recognizers = static_cast<std::size_t>(recognizerCount());
-  auto jobs = planJobs(gray, bands, recognizers, overlap);
+  auto jobs = planJobs(
+      gray, bands, recognizers * static_cast<std::size_t>(std::max(1, options_.bandsPerRecognizer)),
+      overlap);
   std::vector<std::size_t> unread(bands.size(), 0);
   for (const auto& job : jobs)
     for (std::size_t i : job.bands) ++unread[i];

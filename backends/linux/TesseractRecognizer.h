@@ -23,6 +23,7 @@ struct TesseractOptions {
       11;  // sparse text: windows side by side are not merged into one column
   // Recognisers run side by side on horizontal bands of the image; 0 means one per core, up to 8.
   int parallelRecognizers = 0;
+  // Calls per recogniser; more balance uneven text between them but each carries a fixed cost.
   int bandsPerRecognizer = 1;
   // Bands are read up to this many pixels of the original image beyond their own rows, at least
   // half the height of the tallest line to keep whole; taller lines are read by both neighbours and
@@ -30,8 +31,10 @@ struct TesseractOptions {
   int bandOverlap = 16;
   // Narrower bands read worse (97% of words exact at a quarter of 1080 rows, 96.8% at an eighth).
   int minimumBandHeight = 256;
-  std::string dataPath;  // empty: the installed language data
-  // Further Tesseract variables, set on every engine after it is initialised.
+  std::string dataPath;   // empty: the installed language data
+  std::string languages;  // Tesseract's language list ("tur+eng"); empty: the request's
+  // Further Tesseract variables, set on every engine as it is initialised (so that those read only
+  // then, such as the dictionaries to load, count too).
   std::vector<std::pair<std::string, std::string>> variables;
   bool operator==(const TesseractOptions&) const = default;
 };
@@ -62,7 +65,7 @@ class TesseractRecognizer final : public TextRecognizer {
   struct Engine;
   std::unique_ptr<Engine> acquire(const std::string& languages);
   void release(std::unique_ptr<Engine> engine);
-  static std::string engineKey(const TextRecognitionRequest& request);
+  std::string engineKey(const TextRecognitionRequest& request) const;
   double scaleFor(const TextRecognitionRequest& request) const;
   // One per core this process may use (up to 8) unless the options say otherwise.
   int recognizerCount() const;

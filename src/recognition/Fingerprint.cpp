@@ -97,20 +97,25 @@ std::pair<int, int> fingerprintRowsOfBand(int fingerprintRows, int band, int cou
   return {std::max(0, first - 1), std::min(fingerprintRows, last + 1)};
 }
 
-bool bandChanged(const std::vector<std::uint8_t>& stored, const std::vector<std::uint8_t>& fresh,
-                 int fingerprintRows, int band, int count, const std::vector<CellBox>& mine,
-                 const std::vector<CellBox>& others) {
-  if (stored.size() != fresh.size()) return true;
+namespace {
+
+// Calls `counted(row, difference)` for every difference `bandChanged` counts, until it says stop;
+// false when the fingerprints do not have the band's shape.
+template <typename Counted>
+bool countDifferences(const std::vector<std::uint8_t>& stored,
+                      const std::vector<std::uint8_t>& fresh, int fingerprintRows, int band,
+                      int count, const std::vector<CellBox>& mine,
+                      const std::vector<CellBox>& others, Counted counted) {
   auto [first, last] = fingerprintRowsOfBand(fingerprintRows, band, count);
   auto [ownFirst, ownLast] = fingerprintOwnRowsOfBand(fingerprintRows, band, count);
-  if (stored.size() != static_cast<std::size_t>(last - first) * fingerprintWidth)
-    return fingerprintsDiffer(stored, fresh);
+  if (stored.size() != fresh.size() ||
+      stored.size() != static_cast<std::size_t>(last - first) * fingerprintWidth)
+    return false;
   auto under = [](const std::vector<CellBox>& boxes, int row, int column) {
     return std::any_of(boxes.begin(), boxes.end(), [&](const CellBox& b) {
       return row >= b.top && row < b.bottom && column >= b.left && column < b.right;
     });
   };
-  int changed = 0;
   for (int row = first; row < last; ++row) {
     bool own = row >= ownFirst && row < ownLast;
     for (int column = 0; column < fingerprintWidth; ++column) {
@@ -119,11 +124,40 @@ bool bandChanged(const std::vector<std::uint8_t>& stored, const std::vector<std:
       int difference = std::abs(static_cast<int>(stored[i]) - static_cast<int>(fresh[i]));
       if (difference == 0) continue;
       if (!under(mine, row, column) && (!own || under(others, row, column))) continue;
-      changed += difference;
-      if (changed >= fingerprintChangeThreshold) return true;
+      if (!counted(row, difference)) return true;
     }
   }
-  return false;
+  return true;
+}
+
+}  // namespace
+
+bool bandChanged(const std::vector<std::uint8_t>& stored, const std::vector<std::uint8_t>& fresh,
+                 int fingerprintRows, int band, int count, const std::vector<CellBox>& mine,
+                 const std::vector<CellBox>& others) {
+  if (stored.size() != fresh.size()) return true;
+  int changed = 0;
+  bool shaped = countDifferences(stored, fresh, fingerprintRows, band, count, mine, others,
+                                 [&](int, int difference) {
+                                   changed += difference;
+                                   return changed < fingerprintChangeThreshold;
+                                 });
+  if (!shaped) return fingerprintsDiffer(stored, fresh);
+  return changed >= fingerprintChangeThreshold;
+}
+
+std::optional<std::pair<int, int>> changedRows(const std::vector<std::uint8_t>& stored,
+                                               const std::vector<std::uint8_t>& fresh,
+                                               int fingerprintRows, int band, int count,
+                                               const std::vector<CellBox>& mine,
+                                               const std::vector<CellBox>& others) {
+  std::optional<std::pair<int, int>> rows;
+  countDifferences(stored, fresh, fingerprintRows, band, count, mine, others, [&](int row, int) {
+    rows = rows ? std::pair{std::min(rows->first, row), std::max(rows->second, row + 1)}
+                : std::pair{row, row + 1};
+    return true;
+  });
+  return rows;
 }
 
 std::vector<std::uint8_t> bandFingerprint(const std::vector<std::uint8_t>& fingerprint, int band,

@@ -50,6 +50,13 @@ struct CellBox {
 bool bandChanged(const std::vector<std::uint8_t>& stored, const std::vector<std::uint8_t>& fresh,
                  int fingerprintRows, int band, int count, const std::vector<CellBox>& mine,
                  const std::vector<CellBox>& others);
+// The rows [first, last) of the whole fingerprint in which `bandChanged` counts differences;
+// nothing when it counts none.
+std::optional<std::pair<int, int>> changedRows(const std::vector<std::uint8_t>& stored,
+                                               const std::vector<std::uint8_t>& fresh,
+                                               int fingerprintRows, int band, int count,
+                                               const std::vector<CellBox>& mine,
+                                               const std::vector<CellBox>& others);
 std::vector<std::uint8_t> bandFingerprint(const std::vector<std::uint8_t>& fingerprint, int band,
                                           int count);
 

@@ -39,14 +39,13 @@ std::optional<std::vector<CellBox>> cellsOf(const std::vector<OCRLine>& lines, i
   return cells;
 }
 
-// Whether the band changed beyond its neighbours' lines; without the boxes of its own lines,
-// whether it changed at all.
-bool bandChanged(const OCRSearcherCache::Cached& entry, std::size_t band, std::size_t count,
-                 int rows, const std::vector<std::uint8_t>& stored,
-                 const std::vector<std::uint8_t>& fresh) {
+// The cells under the band's own last-read lines and under its neighbours' lines; nothing when one
+// of its own lines has no box.
+std::optional<std::pair<std::vector<CellBox>, std::vector<CellBox>>> lineCells(
+    const OCRSearcherCache::Cached& entry, std::size_t band, std::size_t count, int rows) {
   auto [first, last] = fingerprintRowsOfBand(rows, static_cast<int>(band), static_cast<int>(count));
   auto mine = cellsOf(entry.bands[band].lines, rows, first, last);
-  if (!mine) return true;
+  if (!mine) return std::nullopt;
   std::vector<CellBox> others;
   for (std::size_t j : {band - 1, band + 1}) {
     if (j >= count) continue;  // also band − 1 of band 0
@@ -55,8 +54,62 @@ bool bandChanged(const OCRSearcherCache::Cached& entry, std::size_t band, std::s
     if (auto cells = cellsOf(entry.bands[j].lines, rows, top, bottom))
       others.insert(others.end(), cells->begin(), cells->end());
   }
+  return std::pair{std::move(*mine), std::move(others)};
+}
+
+// Whether the band changed beyond its neighbours' lines; without the boxes of its own lines,
+// whether it changed at all.
+bool bandChanged(const OCRSearcherCache::Cached& entry, std::size_t band, std::size_t count,
+                 int rows, const std::vector<std::uint8_t>& stored,
+                 const std::vector<std::uint8_t>& fresh) {
+  auto cells = lineCells(entry, band, count, rows);
+  if (!cells) return true;
   return tarvolen::bandChanged(stored, fresh, rows, static_cast<int>(band), static_cast<int>(count),
-                               *mine, others);
+                               cells->first, cells->second);
+}
+
+// A line's rows as fractions of the display's height from the top; nothing without a box.
+std::optional<std::pair<double, double>> rowsOf(const OCRLine& line) {
+  if (!line.candidate) return std::nullopt;
+  auto box = line.candidate->boundingBox(TextRange{0, line.candidate->string().size()});
+  if (!box || box->isNull()) return std::nullopt;
+  Rect b = box->standardized();
+  return std::pair{1 - b.maxY(), 1 - b.minY()};
+}
+
+// The rows of a changed band to read again (fractions of the display's height): those where its
+// fingerprint changed, grown to hold every last-read line they touch whole, so that the band's
+// other lines keep their reading. Nothing (the whole band) when that is more than half of it or a
+// line has no box.
+std::optional<std::pair<double, double>> partToRead(const OCRSearcherCache::Cached& entry,
+                                                    std::size_t band, std::size_t count, int rows,
+                                                    const std::vector<std::uint8_t>& stored,
+                                                    const std::vector<std::uint8_t>& fresh) {
+  auto cells = lineCells(entry, band, count, rows);
+  if (!cells) return std::nullopt;
+  auto changed = changedRows(stored, fresh, rows, static_cast<int>(band), static_cast<int>(count),
+                             cells->first, cells->second);
+  if (!changed) return std::nullopt;
+  const double bandTop = static_cast<double>(band) / static_cast<double>(count);
+  const double bandBottom = static_cast<double>(band + 1) / static_cast<double>(count);
+  // A fingerprint cell averages its pixels: ink anywhere in the cell's rows may have moved it.
+  double top = std::max(bandTop, changed->first / static_cast<double>(rows));
+  double bottom = std::min(bandBottom, changed->second / static_cast<double>(rows));
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const auto& line : entry.bands[band].lines) {
+      auto span = rowsOf(line);
+      if (!span) return std::nullopt;
+      if (span->second <= top || span->first >= bottom) continue;
+      double newTop = std::max(bandTop, std::min(top, span->first));
+      double newBottom = std::min(bandBottom, std::max(bottom, span->second));
+      grown = grown || newTop < top || newBottom > bottom;
+      top = newTop;
+      bottom = newBottom;
+    }
+  }
+  if (bottom <= top || bottom - top > (bandBottom - bandTop) / 2) return std::nullopt;
+  return std::pair{top, bottom};
 }
 
 }  // namespace
@@ -67,10 +120,14 @@ struct OCRSearcher::DisplayScan {
   std::size_t bands = 1;
   std::vector<std::vector<std::uint8_t>> fingerprints;  // per band; empty without a fingerprint
   std::vector<std::vector<OCRLine>> lines;              // per band, as this scan knows them
-  std::vector<std::size_t> changed;                     // bands to read, in reading order
+  std::vector<std::vector<OCRLine>> lastReading;        // per changed band until it is read again
+  // Per band: the rows to read again when not the whole band (fractions of the display height).
+  std::vector<std::optional<std::pair<double, double>>> parts;
+  std::vector<std::size_t> changed;  // bands to read, in reading order
 };
 
 struct OCRSearcher::Scan {
+  UnreadParts unread = UnreadParts::leftOut;
   Lines progress;
   Lines completion;
   std::optional<Point> focus;
@@ -81,10 +138,19 @@ struct OCRSearcher::Scan {
   // Band results arrive from the recogniser's workers.
   std::mutex lock;
 
-  std::vector<OCRLine> knownLines() const {
+  // What is known at the end of the scan; in a part, with the last reading of the bands not read
+  // again yet when asked for.
+  std::vector<OCRLine> knownLines(bool isPart = false) const {
     std::vector<OCRLine> all;
+    const bool withLastReading = isPart && unread == UnreadParts::asLastRead;
     for (const auto& display : displays)
-      for (const auto& band : display.lines) all.insert(all.end(), band.begin(), band.end());
+      for (std::size_t band = 0; band < display.lines.size(); ++band) {
+        const auto& lines = withLastReading && band < display.lastReading.size() &&
+                                    !display.lastReading[band].empty()
+                                ? display.lastReading[band]
+                                : display.lines[band];
+        all.insert(all.end(), lines.begin(), lines.end());
+      }
     return all;
   }
 };
@@ -149,8 +215,9 @@ std::vector<std::size_t> OCRSearcher::readingOrder(int count, std::optional<doub
   return order;
 }
 
-void OCRSearcher::recognizeScreens(Lines progress, Lines completion) {
+void OCRSearcher::recognizeScreens(UnreadParts unread, Lines progress, Lines completion) {
   auto scan = std::make_shared<Scan>();
+  scan->unread = unread;
   scan->progress = std::move(progress);
   scan->completion = std::move(completion);
   if (focusSource_) scan->focus = focusSource_();
@@ -201,6 +268,8 @@ void OCRSearcher::planDisplay(Scan& scan, DisplayScan& target,
   const std::size_t count = static_cast<std::size_t>(bandCount(display.height));
   target.bands = count;
   target.lines.assign(count, {});
+  target.lastReading.assign(count, {});
+  target.parts.assign(count, std::nullopt);
   target.fingerprints.assign(count, {});
   // Without a fingerprint the cache is neither used nor updated.
   auto entry = fingerprint ? cache_.lookup(display.displayID) : std::nullopt;
@@ -216,17 +285,21 @@ void OCRSearcher::planDisplay(Scan& scan, DisplayScan& target,
     const OCRSearcherCache::Band* stored = entry ? &entry->bands[band] : nullptr;
     bool changed = !stored || stored->fingerprint.empty() ||
                    fingerprintsDiffer(stored->fingerprint, target.fingerprints[band]);
-    if (changed && stored && !stored->fingerprint.empty())
+    const int rows = fingerprint ? static_cast<int>(fingerprint->size() / fingerprintWidth) : 0;
+    if (changed && stored && !stored->fingerprint.empty()) {
       changed =
-          bandChanged(*entry, band, count, static_cast<int>(fingerprint->size() / fingerprintWidth),
-                      stored->fingerprint, target.fingerprints[band]);
-    if (changed) {
-      target.changed.push_back(band);
-      continue;
+          bandChanged(*entry, band, count, rows, stored->fingerprint, target.fingerprints[band]);
+      if (changed)
+        target.parts[band] =
+            partToRead(*entry, band, count, rows, stored->fingerprint, target.fingerprints[band]);
     }
-    // The content is unchanged but the display may have moved since: box on today's frame.
-    for (const auto& line : stored->lines)
-      target.lines[band].push_back(OCRLine{line.candidate, display.frame, line.folded});
+    // The content (or its last reading) may have moved with the display since: box on today's
+    // frame.
+    auto& lines = changed ? target.lastReading[band] : target.lines[band];
+    if (stored)
+      for (const auto& line : stored->lines)
+        lines.push_back(OCRLine{line.candidate, display.frame, line.folded});
+    if (changed) target.changed.push_back(band);
   }
 }
 
@@ -258,10 +331,17 @@ void OCRSearcher::readBands(std::shared_ptr<Scan> scan, std::size_t index, Image
   DisplayScan& target = scan->displays[index];
   std::vector<ImageBand> rows;
   auto count = static_cast<std::int64_t>(target.bands);
-  for (std::size_t band : target.changed)
-    rows.push_back(
-        ImageBand{static_cast<int>(image.height * static_cast<std::int64_t>(band) / count),
-                  static_cast<int>(image.height * static_cast<std::int64_t>(band + 1) / count)});
+  for (std::size_t band : target.changed) {
+    ImageBand whole{static_cast<int>(image.height * static_cast<std::int64_t>(band) / count),
+                    static_cast<int>(image.height * static_cast<std::int64_t>(band + 1) / count)};
+    if (const auto& part = target.parts[band]) {
+      int top = static_cast<int>(std::floor(part->first * image.height));
+      int bottom = static_cast<int>(std::ceil(part->second * image.height));
+      whole = ImageBand{std::clamp(top, whole.top, whole.bottom),
+                        std::clamp(bottom, whole.top, whole.bottom)};
+    }
+    rows.push_back(whole);
+  }
   recognizer_.recognizeBands(
       image, recognitionRequest(), rows, [&](std::size_t k, TextRecognizer::Candidates found) {
         if (k >= target.changed.size()) return;
@@ -270,12 +350,25 @@ void OCRSearcher::readBands(std::shared_ptr<Scan> scan, std::size_t index, Image
         for (auto& candidate : found)
           if (candidate)
             lines.push_back(recognisedLine(std::move(candidate), target.display.frame));
+        // Read in part: the band's lines outside that part keep their last reading.
+        if (const auto& part = target.parts[band]) {
+          for (const auto& line : target.lastReading[band]) {
+            auto span = rowsOf(line);
+            double middle = span ? (span->first + span->second) / 2 : part->first;
+            if (middle < part->first || middle >= part->second) lines.push_back(line);
+          }
+          std::stable_sort(lines.begin(), lines.end(), [](const OCRLine& a, const OCRLine& b) {
+            auto ra = rowsOf(a), rb = rowsOf(b);
+            return (ra ? ra->first : 0) < (rb ? rb->first : 0);
+          });
+        }
         if (!target.fingerprints[band].empty())
           cache_.storeBand(target.display.displayID, band, target.bands,
                            OCRSearcherCache::Band{target.fingerprints[band], lines});
         std::lock_guard lock(scan->lock);
         target.lines[band] = std::move(lines);
-        scan->progress(scan->knownLines());
+        target.lastReading[band].clear();
+        scan->progress(scan->knownLines(true));
       });
   // The screenshot is not kept beyond its recognition: `image` ends here.
 }

@@ -35,8 +35,9 @@ class OCRSearcher final : public ScreenReader {
   using FocusSource = std::function<std::optional<Point>()>;
 
   // Every display's fingerprint first, then the changed bands display by display, the display
-  // under the focus first; callbacks run on the background queue or a recogniser's worker.
-  void recognizeScreens(Lines progress, Lines completion) override;
+  // under the focus first; callbacks run on the background queue or a recogniser's worker. The
+  // last reading of a changed band is its cached one; the completion never holds it.
+  void recognizeScreens(UnreadParts unread, Lines progress, Lines completion) override;
   void setFocusSource(FocusSource source) { focusSource_ = std::move(source); }
   std::vector<Match> matchOCRLines(const FoldedQuery& query,
                                    const std::vector<OCRLine>& lines) override;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "runtime/MainThread.h"
 
 namespace tarvolen {
@@ -13,6 +17,16 @@ namespace {
 constexpr unsigned kMaxConcurrentThreads = 64;
 
 }  // namespace
+
+unsigned usableCores() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 TimePoint SteadyClock::now() const {
   using namespace std::chrono;
@@ -161,7 +175,7 @@ std::shared_ptr<DispatchQueue> ThreadRuntime::makeSerialQueue(const std::string&
 
 std::shared_ptr<DispatchQueue> ThreadRuntime::makeConcurrentQueue(const std::string& label,
                                                                   QualityOfService) {
-  unsigned n = std::max(2u, std::thread::hardware_concurrency());
+  unsigned n = std::max(2u, usableCores());
   // Its tasks (accessibility walks) mostly wait on other processes.
   return std::make_shared<ThreadPoolQueue>(label, n, *timers_, kMaxConcurrentThreads);
 }
@@ -170,7 +184,7 @@ DispatchQueue& ThreadRuntime::globalQueue(QualityOfService qos) {
   std::lock_guard lock(globalsMutex_);
   for (auto& [q, queue] : globals_)
     if (q == qos) return *queue;
-  unsigned n = std::max(2u, std::thread::hardware_concurrency());
+  unsigned n = std::max(2u, usableCores());
   globals_.emplace_back(qos, std::make_shared<ThreadPoolQueue>("Tarvolen.global", n, *timers_));
   return *globals_.back().second;
 }

@@ -14,6 +14,10 @@
 
 namespace tarvolen {
 
+// The cores this process may run on: fewer than the machine's when it is pinned to some; threads
+// beyond those only wait for each other.
+unsigned usableCores();
+
 class SteadyClock final : public Clock {
  public:
   TimePoint now() const override;

@@ -82,7 +82,12 @@ void FindController::startScan() {
   });
 
   whole->enter();
+  // Until the session's first scan ends the session shows no recognised text; after it, a part
+  // being read again keeps its hits until its new reading comes.
+  auto unread =
+      isScanning() ? ScreenReader::UnreadParts::leftOut : ScreenReader::UnreadParts::asLastRead;
   screenReader_.recognizeScreens(
+      unread,
       [this, weak, token, startTime, &main](std::vector<OCRLine> lines) {
         // A part read early is searched at once; the rest of the scan's rules are unchanged.
         main.async([this, weak, token, startTime, lines = std::move(lines)]() mutable {

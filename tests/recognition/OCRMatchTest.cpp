@@ -114,8 +114,9 @@ TEST_F(OCRMatch, RecognisedLinesCarryTheirFoldedTextIntoTheCache) {
   };
   auto scan = [&] {
     std::vector<OCRLine> lines;
-    searcher.recognizeScreens([](std::vector<OCRLine>) {},
-                              [&](std::vector<OCRLine> l) { lines = std::move(l); });
+    searcher.recognizeScreens(
+        ScreenReader::UnreadParts::leftOut, [](std::vector<OCRLine>) {},
+        [&](std::vector<OCRLine> l) { lines = std::move(l); });
     runtime.runUntilIdle();
     return lines;
   };

@@ -38,11 +38,12 @@ class OCRSearcherScan : public ::testing::Test {
   }
 
   // Runs one whole scan; the completion must come exactly once, after every part.
-  std::vector<OCRLine> scan() {
+  std::vector<OCRLine> scan(ScreenReader::UnreadParts unread = ScreenReader::UnreadParts::leftOut) {
     int calls = 0;
     std::vector<OCRLine> result;
     parts.clear();
     searcher.recognizeScreens(
+        unread,
         [&](std::vector<OCRLine> lines) {
           EXPECT_EQ(calls, 0) << "a part after the end";
           parts.push_back(texts(lines));
@@ -308,6 +309,46 @@ TEST_F(OCRSearcherScan, OnlyAChangedBandIsReadAgainAndTheOthersKeepTheirLines) {
   EXPECT_TRUE(capture.fullCaptures().empty());
 }
 
+// Two lines in each band: when one changes, only its rows are read again and the band's other line
+// keeps its reading; a change over most of a band reads it whole.
+TEST_F(OCRSearcherScan, AChangedLineIsReadAgainWithoutTheRestOfItsBand) {
+  // In points of a 400-point display: band 0 holds lines at 20–40 and 80–100.
+  recognizer.respond = [](const Image& image) {
+    auto gray = [&](double point) {
+      return std::to_string(image.pixels[static_cast<std::size_t>(point * 2) * image.bytesPerRow]);
+    };
+    FakeTextRecognizer::Candidates lines;
+    for (double top : {20.0, 80.0})
+      lines.push_back(std::make_shared<FakeTextCandidate>(
+          "line " + std::to_string(static_cast<int>(top)) + " gray " + gray(top + 10),
+          Rect(0, 1 - (top + 20) / 400, 1, 20.0 / 400)));
+    return lines;
+  };
+  showOneDisplay(100);
+  auto first = scan();
+  ASSERT_EQ(texts(first), (std::vector<std::string>{"line 20 gray 100", "line 80 gray 100"}));
+
+  capture.pictures[1] = withRows(capture.pictures[1], 85, 95, 50);  // in the second line
+  auto second = scan();
+  ASSERT_EQ(recognizer.bandCalls.size(), 2u);
+  ASSERT_EQ(recognizer.bandCalls[1].size(), 1u);
+  const ImageBand read = recognizer.bandCalls[1][0];
+  EXPECT_LE(read.top,
+            160);  // the whole line (160–200 of 800 pixel rows), not only its changed rows
+  EXPECT_GE(read.bottom, 200);
+  EXPECT_GT(read.top, 80);  // the first line is not read again
+  EXPECT_EQ(texts(second), (std::vector<std::string>{"line 20 gray 100", "line 80 gray 50"}));
+  EXPECT_EQ(second[0].candidate, first[0].candidate);
+  // The band's lines as they stand now are what the next change is measured against.
+  EXPECT_EQ(texts(scan()), texts(second));
+
+  capture.pictures[1] = withRows(capture.pictures[1], 20, 120, 70);
+  auto third = scan();
+  ASSERT_EQ(recognizer.bandCalls.size(), 3u);
+  EXPECT_EQ(recognizer.bandCalls[2], (std::vector<ImageBand>{{0, 266}}));
+  EXPECT_EQ(texts(third), (std::vector<std::string>{"line 20 gray 70", "line 80 gray 70"}));
+}
+
 TEST_F(OCRSearcherScan, InkChangedOnABandEdgeRereadsTheBandItsLineBelongsTo) {
   // Points 133⅓ and 266⅔ part the three bands; points 134 and 135 are band 0's margin row and
   // band 1's own. Band 0's line ends at `lineBottom` (a fraction of the height) and at `lineRight`;
@@ -340,8 +381,12 @@ TEST_F(OCRSearcherScan, InkChangedOnABandEdgeRereadsTheBandItsLineBelongsTo) {
           c.right - c.left, 40);
     scan();
     ASSERT_EQ(recognizer.bandCalls.size(), 2u) << c.lineBottom << " " << c.left;
-    EXPECT_EQ(recognizer.bandCalls[1], std::vector<ImageBand>{c.reread})
-        << c.lineBottom << " " << c.left;
+    // Only rows of that band are read, as many as its changed line (or new ink) needs.
+    ASSERT_EQ(recognizer.bandCalls[1].size(), 1u) << c.lineBottom << " " << c.left;
+    const ImageBand read = recognizer.bandCalls[1][0];
+    EXPECT_GE(read.top, c.reread.top) << c.lineBottom << " " << c.left;
+    EXPECT_LE(read.bottom, c.reread.bottom) << c.lineBottom << " " << c.left;
+    EXPECT_LT(read.top, read.bottom) << c.lineBottom << " " << c.left;
   }
 }
 
@@ -374,6 +419,43 @@ TEST_F(OCRSearcherScan, BandsNearestTheFocusAreReadAndHandedOnFirst) {
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0], texts(again));
   EXPECT_EQ(again.front().candidate->string(), "band 0 gray 90");
+}
+
+TEST_F(OCRSearcherScan, APartHoldsTheLastReadingOfChangedBandsOnlyWhenAsked) {
+  recognizer.respond = linePerBand;
+  showOneDisplay(100);
+  scan();
+  // Bands 0 and 2 change; band 1 keeps its reading throughout.
+  auto changeBoth = [&](std::uint8_t gray) {
+    capture.pictures[1] = withRows(capture.pictures[1], 0, 100, gray);
+    capture.pictures[1] = withRows(capture.pictures[1], 300, 400, gray);
+  };
+  struct Case {
+    ScreenReader::UnreadParts unread;
+    std::uint8_t gray;
+    std::vector<std::string> firstPart;
+  } cases[] = {
+      {ScreenReader::UnreadParts::leftOut, 50, {"band 0 gray 50", "band 1 gray 100"}},
+      {ScreenReader::UnreadParts::asLastRead,
+       70,
+       {"band 0 gray 70", "band 1 gray 100", "band 2 gray 50"}},
+  };
+  for (const auto& c : cases) {
+    changeBoth(c.gray);
+    auto whole = scan(c.unread);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0], c.firstPart);
+    const std::string gray = std::to_string(c.gray);
+    EXPECT_EQ(parts[1], texts(whole));
+    EXPECT_EQ(texts(whole), (std::vector<std::string>{"band 0 gray " + gray, "band 1 gray 100",
+                                                      "band 2 gray " + gray}));
+  }
+
+  // A changed band whose capture fails is left out of the end whatever the parts held.
+  changeBoth(90);
+  capture.fails = [](const FakeScreenCapture::Request& r) { return r.configuration.width != 320; };
+  EXPECT_EQ(texts(scan(ScreenReader::UnreadParts::asLastRead)),
+            (std::vector<std::string>{"band 1 gray 100"}));
 }
 
 TEST(OCRSearcherBands, ReadingStartsAtTheFocusAndGoesOutwards) {

@@ -8,6 +8,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "runtime/DispatchGroup.h"
 #include "runtime/MainThread.h"
 #include "runtime/ThreadRuntime.h"
@@ -58,6 +62,26 @@ TEST(ThreadRuntime, AConcurrentQueueRunsMoreBlockingTasksAtOnceThanThereAreCores
   changed.wait(lock, [&] { return finished == tasks; });
   EXPECT_EQ(together, tasks);
 }
+
+#ifdef __linux__
+// Pinned to fewer cores than the machine has (taskset), the pools and recognisers size themselves
+// from those cores: more threads would only wait for each other.
+TEST(ThreadRuntime, UsableCoresFollowTheAffinity) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(usableCores(), static_cast<unsigned>(CPU_COUNT(&all)));
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned pinned = usableCores();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(pinned, 1u);
+}
+#endif
 
 }  // namespace
 }  // namespace tarvolen

@@ -58,5 +58,34 @@ TEST_F(RecognisedPartsTest, APartOfAnEarlierSessionIsDropped) {
   }
 }
 
+// A refresh re-reads the changed parts of a screen the session already shows: their hits stay until
+// the new reading comes, instead of vanishing for as long as the read takes.
+TEST_F(RecognisedPartsTest, OnlyTheFirstScanOfASessionLeavesUnreadPartsOut) {
+  using Unread = ScreenReader::UnreadParts;
+  fc().setQuery("text");
+  for (int session = 0; session < 2; ++session) {
+    fc().open();
+    runtime.runUntilIdle();
+    ASSERT_TRUE(screenReader.deliver({lineOn(1920)}));
+    runtime.runUntilIdle();
+    for (int refresh = 0; refresh < 2; ++refresh) {
+      runtime.advance(fc().refreshInterval());
+      runtime.runUntilIdle();
+      ASSERT_TRUE(screenReader.deliverPart({lineOn(1920), lineOn(1920)}));
+      runtime.runUntilIdle();
+      EXPECT_EQ(fc().ocrLines().size(), 2u);  // a refresh's part is applied as it comes
+      ASSERT_TRUE(screenReader.deliver({lineOn(1920)}));
+      runtime.runUntilIdle();
+    }
+    fc().close();
+    runtime.runUntilIdle();
+    while (screenReader.deliver()) runtime.runUntilIdle();
+  }
+  const std::vector<Unread> once{Unread::leftOut, Unread::asLastRead, Unread::asLastRead};
+  std::vector<Unread> expected = once;
+  expected.insert(expected.end(), once.begin(), once.end());
+  EXPECT_EQ(screenReader.unreadAsked, expected);
+}
+
 }  // namespace
 }  // namespace tarvolen::testing
