@@ -136,6 +136,8 @@ std::optional<AtspiSnapshotNode> structureOf(const Sent& sent) {
     node.childCount = g_variant_get_int32(count);
     g_variant_unref(count);
   }
+  // Most elements are leaves: asking them for their children would be one call in nine.
+  if (node.childCount == 0) node.children.emplace();
   return node;
 }
 

@@ -48,12 +48,13 @@ bool AtspiBusRead::isWindow() const {
 bool AtspiBusRead::isLargeContainer() const { return node_ && node_->childCount > kLargeContainer; }
 
 bool AtspiBusRead::readWithSiblings(AtspiWants need) {
-  // The walk asks for the siblings next: what it will ask of them goes with this element's calls.
+  // The walk asks for the elements listed after this one next (its siblings, then the children of
+  // its parent's next siblings): what it will ask of them goes with this element's calls.
   const bool walkLike = need.text && need.children && need.frame;
   std::vector<AtspiFillItem> items{{element_.path(), std::move(node_)}};
   if (walkLike && !(items[0].node && items[0].node->live.extentsRead)) {
     for (std::string& path :
-         snapshots_.siblingsAfter(element_.busName(), element_.path(), kReadAheadBatch - 1))
+         snapshots_.listedAfter(element_.busName(), element_.path(), kReadAheadBatch - 1))
       items.push_back({path, snapshots_.take(element_.busName(), path)});
   }
   if (items.size() > 1) need = AtspiWants{.frame = true, .text = true, .children = true};

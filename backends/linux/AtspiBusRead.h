@@ -17,8 +17,9 @@ namespace tarvolen::linux_backend {
 //
 // A walk reads an element and then each of its children in turn; one request at a time would leave
 // the application idle between round trips. So the walk's request for a child reads what the walk
-// will ask of the next siblings too, all their calls at once, and keeps it in the walk's snapshot,
-// where it serves the walk's request for that sibling only. The application's own work per element
+// will ask of the elements it listed after that child too (the next siblings, then the children of
+// the parent's next siblings), all their calls at once, and keeps it in the walk's snapshot,
+// where it serves the walk's request for that element only. The application's own work per element
 // is then the bound, and what is read ahead is what the walk asks for next, within its budget.
 //
 // A container of more than `kLargeContainer` children gives only the children in view.

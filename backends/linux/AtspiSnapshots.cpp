@@ -55,28 +55,30 @@ void AtspiSnapshots::put(const std::string& busName, const std::string& path,
 
 void AtspiSnapshots::keepSiblings(const std::string& busName,
                                   const std::vector<std::string>& children) {
-  auto all = std::make_shared<const std::vector<std::string>>(children);
   std::lock_guard lock(mutex_);
-  auto& byPath = siblings_[busName];
-  for (std::size_t i = 0; i < all->size(); ++i) byPath[(*all)[i]] = Siblings{all, i};
+  Listed& listed = listed_[busName];
+  for (const std::string& child : children) {
+    listed.index[child] = listed.order.size();
+    listed.order.push_back(child);
+  }
 }
 
-std::vector<std::string> AtspiSnapshots::siblingsAfter(const std::string& busName,
-                                                       const std::string& path, std::size_t n) {
+std::vector<std::string> AtspiSnapshots::listedAfter(const std::string& busName,
+                                                     const std::string& path, std::size_t n) {
   std::lock_guard lock(mutex_);
-  auto app = siblings_.find(busName);
-  if (app == siblings_.end()) return {};
-  auto at = app->second.find(path);
-  if (at == app->second.end()) return {};
-  const auto& all = *at->second.all;
-  std::size_t from = at->second.index + 1;
-  return std::vector<std::string>(all.begin() + std::min(from, all.size()),
-                                  all.begin() + std::min(from + n, all.size()));
+  auto app = listed_.find(busName);
+  if (app == listed_.end()) return {};
+  auto at = app->second.index.find(path);
+  if (at == app->second.index.end()) return {};
+  const auto& order = app->second.order;
+  std::size_t from = at->second + 1;
+  return std::vector<std::string>(order.begin() + std::min(from, order.size()),
+                                  order.begin() + std::min(from + n, order.size()));
 }
 
 void AtspiSnapshots::forget(const std::string& busName) {
   std::lock_guard lock(mutex_);
-  siblings_.erase(busName);
+  listed_.erase(busName);
   byBusName_.erase(busName);
   texts_.erase(busName);
 }

@@ -62,11 +62,14 @@ class AtspiSnapshots {
   std::optional<AtspiSnapshotNode> take(const std::string& busName, const std::string& path);
   // Keeps an element read ahead of the walk's request for it.
   void put(const std::string& busName, const std::string& path, AtspiSnapshotNode node);
-  // The children a walk's request listed, so that the walk's request for one reads the next ones
-  // with it; and those after `path`, at most `n`.
+  // The children a walk's request listed, in the order the walk listed them: the order it goes on
+  // to ask for them, breadth first. The walk's request for one reads the next ones with it.
   void keepSiblings(const std::string& busName, const std::vector<std::string>& children);
-  std::vector<std::string> siblingsAfter(const std::string& busName, const std::string& path,
-                                         std::size_t n);
+  // At most `n` of the elements listed after `path`: its next siblings, then the children of the
+  // elements after its parent. Where each element holds one child (the label of each row of a
+  // list), siblings alone would cost the walk a round trip per row.
+  std::vector<std::string> listedAfter(const std::string& busName, const std::string& path,
+                                       std::size_t n);
   // Drops what is left of the application's last snapshot.
   void forget(const std::string& busName);
   // One element request of a walk of the application, and the children it found.
@@ -115,11 +118,12 @@ class AtspiSnapshots {
   std::map<std::string, long> lastWalkRequests_;
   std::map<std::string, long> discovered_;
   std::map<std::string, long> lastDiscovered_;
-  struct Siblings {
-    std::shared_ptr<const std::vector<std::string>> all;
-    std::size_t index;
+  // The children the walk in progress listed, one list after another, and where each one is.
+  struct Listed {
+    std::vector<std::string> order;
+    std::unordered_map<std::string, std::size_t> index;
   };
-  std::map<std::string, std::unordered_map<std::string, Siblings>> siblings_;
+  std::map<std::string, Listed> listed_;
   // Applications with a container too big to list; never small again.
   std::set<std::string> large_;
 };

@@ -184,8 +184,7 @@ TEST_F(ToolkitsTest, RowsScrolledOutOfLongGtkListsAreCountedOneByOneAndRevealed)
     const char* revealed;
   } cases[] = {
       {"Kestane", {"Satır 50 Kestane", "Satır 70 Kestane", "Satır 90 Kestane"}, "Satır 70"},
-      // The list box's row ("Öğe 80 Ardıç") is left out: after the tree view's reveal, some runs
-      // find none of its rows for as long as the test waits; the cause is not known yet.
+      {"Ardıç", {"Öğe 80 Ardıç"}, "Öğe 80"},
   };
   // Scrolled-away rows count for the front window only, and the suite's other applications may
   // still come to the front as they finish starting. A walk cut short by its budget on the loaded

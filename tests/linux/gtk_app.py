@@ -313,8 +313,8 @@ LIST_WORD_ROW = 80
 
 
 class Lists:
-    """A GtkTreeView and a GtkListBox of LIST_ROWS rows each, both scrolled to the top. Tree rows out of
-    view have no position (G_MININT); list rows keep theirs, outside the pane."""
+    """A GtkTreeView and a GtkListBox of LIST_ROWS rows each, both scrolled to the top. Tree cells, list
+    rows and their labels out of view have no position (G_MININT)."""
 
     def __init__(self):
         store = Gtk.ListStore(str)
