@@ -137,8 +137,11 @@ bool AtspiSnapshots::startWalk(const std::string& busName) {
   long last = std::exchange(requests_[busName], 0);
   long discovered = std::exchange(discovered_[busName], 0);
   if (last > 0) lastDiscovered_[busName] = discovered;
-  // A walk that stopped early (its budget, its node limit) has not seen the whole tree.
-  if (last > 0) lastWalkRequests_[busName] = last >= discovered ? last : kMaxSnapshotElements + 1;
+  // A walk that stopped early (its budget, its node limit) has not seen the whole tree, which holds
+  // at least what it discovered. Taken as too big for a snapshot, one early stop kept every later
+  // walk element by element, slower, so that it stopped early again; a snapshot that proves too
+  // big is refused and remembered.
+  if (last > 0) lastWalkRequests_[busName] = std::max(last, discovered);
   return isKnownSmallLocked(busName);
 }
 

@@ -113,7 +113,7 @@ class AtspiSnapshots {
   // time-out) are walked element by element for a while rather than made to wait again.
   std::map<std::string, std::chrono::steady_clock::time_point> refusals_;
   bool isKnownSmallLocked(const std::string& busName);
-  // Element requests of the walk in progress, and of the last whole walk, by application.
+  // Element requests of the walk in progress, and the size the last walk saw, by application.
   std::map<std::string, long> requests_;
   std::map<std::string, long> lastWalkRequests_;
   std::map<std::string, long> discovered_;
