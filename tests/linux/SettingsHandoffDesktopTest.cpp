@@ -266,6 +266,14 @@ TEST(SettingsHandoffDesktop, ChosenEnglishEntryIsFoundAsThePaneShowsIt) {
   chooseEntry({"gnome-control-center", "display", "night li", "Night Light", "Gece Işığı"});
 }
 
+// The behaviour page is not the one the dialog shows first: its tab is picked to show the control.
+TEST(SettingsHandoffDesktop, ChosenXfceMouseEntryOnANotebookPageNotShownIsCurrent) {
+  chooseEntry(
+      {"xfce4-mouse-settings", "xfce4-mouse-settings", "çift tık", "Çift Tıklama", "Çift Tıklama"});
+  chooseEntry({"xfce4-mouse-settings", "xfce4-mouse-settings", "drag and d", "Drag and Drop",
+               "Sürükle ve Bırak"});
+}
+
 TEST(SettingsHandoffDesktop, ChosenXfceMouseEntryOnTheShownPageIsCurrent) {
   chooseEntry({"xfce4-mouse-settings", "xfce4-mouse-settings", "tekerlek yön",
                "Tekerlek yönünü tersine çevir", "Tekerlek yönünü tersine çevir"});
