@@ -144,8 +144,11 @@ void FindController::focusSettingsHit() {
                          [&](const Match& m) { return inSettings(m) && !m.isOffscreen; });
   if (it == list.end()) it = std::find_if(list.begin(), list.end(), inSettings);
   if (it == list.end()) {
-    // The pane may still be building: look for its control again.
-    if (settingsControlPid_) findSettingsControl(*settingsControlPid_, session_);
+    // The pane may still be building: look for its control again, in the process that shows the
+    // window now (an XFCE dialog started again hands over to the new process and quits).
+    if (!settingsControlPid_) return;
+    if (auto shown = settingsApplicationWithWindow(apps)) settingsControlPid_ = shown->pid;
+    findSettingsControl(*settingsControlPid_, session_);
     return;
   }
   // One that must be scrolled to may yet give way to one on screen in a later pass.

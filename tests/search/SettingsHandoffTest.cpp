@@ -172,6 +172,40 @@ TEST_F(SettingsHandoffTest, ControlFoundInThePaneJoinsEveryScanUntilTheUserTypes
   EXPECT_TRUE(fc().matches().empty());
 }
 
+// XFCE's dialogs run once: started again, the new process takes over and the old one quits.
+TEST_F(SettingsHandoffTest, ControlIsLookedForAgainInTheProcessThatShowsThePaneNow) {
+  constexpr ProcessID kNewPid = kSettingsPid + 7;
+  runSettings(true);
+  fc().openSettingsEntry(settingsEntry("Çift Tıklama", "com.apple.Mouse"));
+  runtime.advance(0.16);
+  ASSERT_EQ(reader.controlSearches.size(), 1u);
+  EXPECT_EQ(reader.controlSearches[0].pid, kSettingsPid);
+
+  workspace.running.back().pid = kNewPid;
+  windowServer.setWindows({fake::FakeWindowServer::window(kNewPid, kSettingsWindow),
+                           fake::FakeWindowServer::window(kEditorPid, kEditorWindow)});
+  AXNode control = node(9, kNewPid);
+  control.frame = Rect(300, 400, 90, 20);
+  control.clip = control.windowFrame = kSettingsWindow;
+  reader.controlsByPid[kNewPid] = control;
+  reader.matcher = [](const FoldedQuery&, const std::vector<AXNode>& nodes) {
+    std::vector<Match> hits;
+    for (const auto& n : nodes)
+      if (n.element == element(9))
+        hits.push_back(axHit(n.frame, 9, false, false, n.pid, n.windowFrame));
+    return hits;
+  };
+  runtime.advance(0.3);
+  finishScan();  // no hit in the pane yet: the control is looked for again
+  ASSERT_GE(reader.controlSearches.size(), 2u);
+  EXPECT_EQ(reader.controlSearches.back().pid, kNewPid);
+  runtime.advance(fc().refreshInterval());
+  finishScan();
+  ASSERT_TRUE(fc().currentIndex());
+  EXPECT_EQ(fc().matches()[*fc().currentIndex()].element, element(9));
+  EXPECT_EQ(fc().matches()[*fc().currentIndex()].pid, kNewPid);
+}
+
 TEST_F(SettingsHandoffTest, EnglishEntryIsLookedForAsThePaneShowsIt) {
   settings.shownByText["Night Light"] = settingsEntry("Gece Işığı");
   runSettings(true);
