@@ -15,14 +15,17 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <thread>
 
 #include "accessibility/AXElementAttributes.h"
 #include "app/DesktopServices.h"
 #include "app/FirstScanWaiter.h"
 #include "app/HeadlessServices.h"
 #include "app/RecordingRuntime.h"
+#include "backends/linux/X11WindowServer.h"
 #include "runtime/ThreadRuntime.h"
 #include "search/FindController.h"
+#include "search/VisibleWindow.h"
 #include "tests/linux/TestApp.h"
 #include "text/Folding.h"
 
@@ -272,6 +275,25 @@ TEST(SettingsHandoffDesktop, ChosenXfceMouseEntryOnANotebookPageNotShownIsCurren
       {"xfce4-mouse-settings", "xfce4-mouse-settings", "çift tık", "Çift Tıklama", "Çift Tıklama"});
   chooseEntry({"xfce4-mouse-settings", "xfce4-mouse-settings", "drag and d", "Drag and Drop",
                "Sürükle ve Bırak"});
+}
+
+// XFCE starts a dialog per launch: the one opened in front of the dialog the user had open, in
+// English, is the one searched.
+TEST(SettingsHandoffDesktop, ChosenXfceMouseEntryIsCurrentInTheDialogOpenedInFront) {
+  ChildProcess open({"/usr/bin/env", "LANGUAGE=en", "/usr/bin/xfce4-mouse-settings"});
+  auto x = linux_backend::X11Connection::open();
+  ASSERT_TRUE(x);
+  linux_backend::X11WindowServer windows(x);
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  auto shown = [&] {
+    auto list = listVisibleWindows(windows, getpid());
+    return std::any_of(list.begin(), list.end(),
+                       [&](const VisibleWindow& w) { return w.pid == open.pid(); });
+  };
+  while (!shown() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(shown()) << "the first mouse dialog shows no window";
+  chooseEntry(
+      {"xfce4-mouse-settings", "xfce4-mouse-settings", "çift tık", "Çift Tıklama", "Çift Tıklama"});
 }
 
 TEST(SettingsHandoffDesktop, ChosenXfceMouseEntryOnTheShownPageIsCurrent) {

@@ -172,8 +172,9 @@ TEST_F(SettingsHandoffTest, ControlFoundInThePaneJoinsEveryScanUntilTheUserTypes
   EXPECT_TRUE(fc().matches().empty());
 }
 
-// XFCE's dialogs run once: started again, the new process takes over and the old one quits.
-TEST_F(SettingsHandoffTest, ControlIsLookedForAgainInTheProcessThatShowsThePaneNow) {
+// XFCE starts a dialog per launch: one opened again is a new process whose window comes in front of
+// the first one's, and it is the one to search.
+TEST_F(SettingsHandoffTest, ControlIsLookedForInTheProcessWhoseWindowIsInFront) {
   constexpr ProcessID kNewPid = kSettingsPid + 7;
   runSettings(true);
   fc().openSettingsEntry(settingsEntry("Çift Tıklama", "com.apple.Mouse"));
@@ -181,8 +182,10 @@ TEST_F(SettingsHandoffTest, ControlIsLookedForAgainInTheProcessThatShowsThePaneN
   ASSERT_EQ(reader.controlSearches.size(), 1u);
   EXPECT_EQ(reader.controlSearches[0].pid, kSettingsPid);
 
+  workspace.running.push_back(workspace.running.back());
   workspace.running.back().pid = kNewPid;
   windowServer.setWindows({fake::FakeWindowServer::window(kNewPid, kSettingsWindow),
+                           fake::FakeWindowServer::window(kSettingsPid, kSettingsWindow),
                            fake::FakeWindowServer::window(kEditorPid, kEditorWindow)});
   AXNode control = node(9, kNewPid);
   control.frame = Rect(300, 400, 90, 20);
