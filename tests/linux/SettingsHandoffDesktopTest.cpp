@@ -15,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "accessibility/AXElementAttributes.h"
@@ -219,17 +220,18 @@ void chooseEntry(const Handoff& trial) {
   });
   loop.run();
 
-  // Whatever happened, the settings program started here is stopped by its process id.
-  std::optional<ProcessID> settingsPid;
+  // Whatever happened, every settings program showing a window on this private desktop (XFCE may
+  // show two dialogs) is stopped by its process id.
+  std::set<ProcessID> settingsPids;
   for (const auto& window : controller.visibleWindows())
     for (const auto& app : desktop.workspace().runningApplications(bundle))
-      if (window.pid == app.pid) settingsPid = app.pid;
+      if (window.pid == app.pid) settingsPids.insert(app.pid);
   struct StopSettings {
-    std::optional<ProcessID>& pid;
+    std::set<ProcessID>& pids;
     ~StopSettings() {
-      if (pid) ::kill(*pid, SIGTERM);
+      for (ProcessID pid : pids) ::kill(pid, SIGTERM);
     }
-  } stopSettings{settingsPid};
+  } stopSettings{settingsPids};
 
   ASSERT_TRUE(chosenAt) << trial.paneID << " " << trial.chosen
                         << " was not suggested; suggested: " << [&] {
