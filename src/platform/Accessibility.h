@@ -45,6 +45,7 @@ inline constexpr const char* kAXApplicationRole = "AXApplication";
 inline constexpr const char* kAXWindowRole = "AXWindow";
 inline constexpr const char* kAXScrollAreaRole = "AXScrollArea";
 inline constexpr const char* kAXScrollBarRole = "AXScrollBar";
+inline constexpr const char* kAXTabGroupRole = "AXTabGroup";
 inline constexpr const char* kAXSheetRole = "AXSheet";
 inline constexpr const char* kAXOutlineRole = "AXOutline";
 inline constexpr const char* kAXTableRole = "AXTable";

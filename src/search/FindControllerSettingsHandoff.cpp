@@ -87,11 +87,14 @@ std::vector<RunningApplication> FindController::settingsApplications() {
 
 std::optional<RunningApplication> FindController::settingsApplicationWithWindow(
     const std::vector<RunningApplication>& apps) {
-  auto windows = listVisibleWindows(windowServer_, workspace_.ownProcessIdentifier());
-  for (const auto& app : apps)
-    if (std::any_of(windows.begin(), windows.end(),
-                    [&](const VisibleWindow& w) { return w.isOrdinary() && w.pid == app.pid; }))
-      return app;
+  // Windows come frontmost first: of two dialogs of one program (XFCE starts one per launch), the
+  // one just opened is in front.
+  for (const auto& w : listVisibleWindows(windowServer_, workspace_.ownProcessIdentifier())) {
+    if (!w.isOrdinary()) continue;
+    auto app = std::find_if(apps.begin(), apps.end(),
+                            [&](const RunningApplication& a) { return a.pid == w.pid; });
+    if (app != apps.end()) return *app;
+  }
   return std::nullopt;
 }
 
@@ -144,8 +147,11 @@ void FindController::focusSettingsHit() {
                          [&](const Match& m) { return inSettings(m) && !m.isOffscreen; });
   if (it == list.end()) it = std::find_if(list.begin(), list.end(), inSettings);
   if (it == list.end()) {
-    // The pane may still be building: look for its control again.
-    if (settingsControlPid_) findSettingsControl(*settingsControlPid_, session_);
+    // The pane may still be building: look for its control again, in the process whose window is
+    // in front now (a dialog opened again may be a new process in front of the first).
+    if (!settingsControlPid_) return;
+    if (auto shown = settingsApplicationWithWindow(apps)) settingsControlPid_ = shown->pid;
+    findSettingsControl(*settingsControlPid_, session_);
     return;
   }
   // One that must be scrolled to may yet give way to one on screen in a later pass.

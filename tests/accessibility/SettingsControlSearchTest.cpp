@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "accessibility/SettingsControlSearch.h"
 #include "backends/fake/FakeAccessibility.h"
 #include "backends/fake/ManualRuntime.h"
@@ -83,6 +85,82 @@ TEST_F(SettingsControlSearchTest, GivesUpBelowTwentyFourLevelsAndAtItsTimeBudget
   EXPECT_FALSE(find("gece", 0.1));
   EXPECT_TRUE(find("gece", 3));
   EXPECT_FALSE(find("yok"));
+}
+
+// A GTK 3 notebook of a settings dialog: the tabs stay on screen; below the tabs of the pages not
+// shown everything is hidden. Picking a tab shows its page and hides the others.
+class NotebookSearchTest : public SettingsControlSearchTest {
+ protected:
+  FakeElement& addTab(const std::string& name, const Rect& tabFrame, bool shown = true) {
+    FakeElement& tab = notebook.add("AXGroup").title(name).frame(tabFrame);
+    if (!shown) tab.set("AXHidden", true);
+    pages.push_back(&tab.add("AXGroup").frame(Rect(120, 160, 500, 300)));
+    pages.back()->set("AXHidden", pages.size() != 1);
+    return tab;
+  }
+
+  void SetUp() override {
+    notebook.onWrite(kAXSelectedRowsAttribute, [this](FakeElement&, const AXValue& value) {
+      const AXArray* tabs = value.array();
+      if (!tabs || tabs->size() != 1 || !(*tabs)[0].element()) return AXError::illegalArgument;
+      for (std::size_t i = 0; i < pages.size(); ++i)
+        pages[i]->set("AXHidden", *(*tabs)[0].element() != this->tabs[i]->handle());
+      return AXError::success;
+    });
+    tabs.push_back(&addTab("Aygıtlar", Rect(120, 120, 60, 30)));
+    tabs.push_back(&addTab("Davranış", Rect(190, 120, 60, 30)));
+    tabs.push_back(&addTab("Dokunmatik", Rect(260, 120, 60, 30), false));
+    pages[0]
+        ->add("AXCheckBox")
+        .title("Tekerlek yönünü tersine çevir")
+        .frame(Rect(130, 170, 200, 23));
+    pages[1]->add("AXGroup").title("Çift Tıklama").frame(Rect(130, 170, 200, 100));
+    threshold = &pages[1]->add("AXStaticText").value("Eşik:").frame(Rect(130, 280, 60, 19));
+    pages[2]->add("AXCheckBox").title("Yazarken dokunmatiği kapat").frame(Rect(130, 170, 200, 23));
+  }
+
+  std::size_t tabPicks() const {
+    return static_cast<std::size_t>(
+        std::count_if(ax.writes().begin(), ax.writes().end(),
+                      [](const auto& w) { return w.attribute == kAXSelectedRowsAttribute; }));
+  }
+
+  bool isHiddenPage(std::size_t i) {
+    const bool* hidden = ax.copyAttribute(pages[i]->handle(), "AXHidden").boolean();
+    return hidden && *hidden;
+  }
+
+  FakeElement& notebook = window.add("AXTabGroup").frame(Rect(110, 110, 600, 400));
+  std::vector<FakeElement*> tabs, pages;
+  FakeElement* threshold = nullptr;
+};
+
+TEST_F(NotebookSearchTest, PicksTheTabOfThePageNotShownThatHoldsTheControl) {
+  struct Case {
+    const char* query;
+    bool found;
+    std::size_t picks;  // of a tab, over both searches
+    bool behaviourShown;
+  };
+  // The shown page needs no pick; a hidden page's control is found once its tab is picked, and
+  // found again without another pick; a page whose tab is hidden too cannot be shown.
+  for (const Case& c : {Case{"tekerlek yön", true, 0, false}, Case{"eşik", true, 1, true},
+                        Case{"dokunmatiği kapat", false, 0, false}, Case{"yok", false, 0, false}}) {
+    SCOPED_TRACE(c.query);
+    for (std::size_t i = 0; i < pages.size(); ++i) pages[i]->set("AXHidden", i != 0);
+    ax.clearRecords();
+    auto first = find(c.query);
+    auto again = find(c.query);
+    EXPECT_EQ(bool(first), c.found);
+    EXPECT_EQ(bool(again), c.found);
+    EXPECT_EQ(tabPicks(), c.picks);
+    EXPECT_EQ(!isHiddenPage(1), c.behaviourShown);
+  }
+  pages[1]->set("AXHidden", true);
+  auto node = find("eşik");
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->element, threshold->handle());
+  EXPECT_EQ(node->frame, Rect(130, 280, 60, 19));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// The hand-off with the real GNOME Settings (GTK 4): a Turkish query suggests the display pane's
-// night-light entry, choosing it opens the pane, and the control's label becomes the current hit.
+// The hand-off with the real settings programs: a query suggests a pane's entry, choosing it opens
+// the pane, and the control's label becomes the current hit. GNOME Settings (GTK 4): the display
+// pane's night light; XFCE's dialogs (GTK 3): a mouse control on the page shown first and one on a
+// notebook page that is not.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,14 +15,18 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
+#include <thread>
 
 #include "accessibility/AXElementAttributes.h"
 #include "app/DesktopServices.h"
 #include "app/FirstScanWaiter.h"
 #include "app/HeadlessServices.h"
 #include "app/RecordingRuntime.h"
+#include "backends/linux/X11WindowServer.h"
 #include "runtime/ThreadRuntime.h"
 #include "search/FindController.h"
+#include "search/VisibleWindow.h"
 #include "tests/linux/TestApp.h"
 #include "text/Folding.h"
 
@@ -102,21 +108,34 @@ std::string elementText(Accessibility& ax, const AXElement& element) {
   return text;
 }
 
-// Types `typed`, chooses the display pane's suggestion `chosen` and checks that the label the pane
-// shows, `shown`, becomes the current hit.
-void chooseNightLight(const std::string& typed, const std::string& chosen,
-                      const std::string& shown) {
-  ASSERT_TRUE(fs::exists("/usr/bin/gnome-control-center")) << "scripts/setup installs it";
-  fs::create_directories(kDir);
-  std::ofstream(kDir + "/system-bus.conf") << kSystemBusConfig;
-  ChildProcess bus({"/usr/bin/dbus-daemon", "--config-file=" + kDir + "/system-bus.conf",
-                    "--nofork", "--print-address=1"});
-  auto address = bus.readLine(10s);
-  ASSERT_TRUE(address && !address->empty());
-  // Inherited by the settings program the hand-off starts; memory settings keep a crashing panel
-  // from being remembered as the one to open next.
-  EnvironmentOverride environment(
-      {{"DBUS_SYSTEM_BUS_ADDRESS", *address}, {"GSETTINGS_BACKEND", "memory"}, {"LANGUAGE", "tr"}});
+// One trial: what is typed, the entry chosen among the suggestions and the label the pane shows.
+struct Handoff {
+  std::string program;  // the settings program, under /usr/bin
+  std::string paneID;
+  std::string typed, chosen, shown;
+};
+
+// Types the query, chooses the entry and checks that the label the pane shows becomes the current
+// hit.
+void chooseEntry(const Handoff& trial) {
+  ASSERT_TRUE(fs::exists("/usr/bin/" + trial.program)) << "scripts/setup installs it";
+  const std::string bundle = "linux." + trial.program;
+  std::map<std::string, std::string> variables{{"LANGUAGE", "tr"}};
+  std::optional<ChildProcess> bus;
+  if (trial.program == "gnome-control-center") {
+    fs::create_directories(kDir);
+    std::ofstream(kDir + "/system-bus.conf") << kSystemBusConfig;
+    bus.emplace(std::vector<std::string>{"/usr/bin/dbus-daemon",
+                                         "--config-file=" + kDir + "/system-bus.conf", "--nofork",
+                                         "--print-address=1"});
+    auto address = bus->readLine(10s);
+    ASSERT_TRUE(address && !address->empty());
+    variables["DBUS_SYSTEM_BUS_ADDRESS"] = *address;
+    // Memory settings keep a crashing panel from being remembered as the one to open next.
+    variables["GSETTINGS_BACKEND"] = "memory";
+  }
+  // Inherited by the settings program the hand-off starts.
+  EnvironmentOverride environment(variables);
 
   // Catalogs translate only under a locale of the environment, as the program sets at its start.
   std::setlocale(LC_ALL, "");
@@ -163,19 +182,19 @@ void chooseNightLight(const std::string& typed, const std::string& chosen,
     if (finished) return;
     if (!chosenAt) {
       const auto& hits = controller.settingsHits();
-      auto nightLight = std::find_if(hits.begin(), hits.end(), [&](const SettingsEntry& e) {
-        return e.paneID == "display" && e.text == chosen;
+      auto entry = std::find_if(hits.begin(), hits.end(), [&](const SettingsEntry& e) {
+        return e.paneID == trial.paneID && e.text == trial.chosen;
       });
-      if (nightLight != hits.end()) {
+      if (entry != hits.end()) {
         chosenAt = threads.now();
-        controller.openSettingsEntry(*nightLight);
+        controller.openSettingsEntry(*entry);
       } else if (hits.empty() && threads.now() > typedAt + 1) {
         // The index may still be building: type again, as a user would.
         typedAt = threads.now();
-        controller.setQuery(typed);
+        controller.setQuery(trial.typed);
       }
     }
-    auto settingsApps = desktop.workspace().runningApplications("linux.gnome-control-center");
+    auto settingsApps = desktop.workspace().runningApplications(bundle);
     const auto& index = controller.currentIndex();
     if (chosenAt && index && !controller.settingsFocusDeadline()) {
       const auto& hit = controller.matches()[*index];
@@ -191,7 +210,7 @@ void chooseNightLight(const std::string& typed, const std::string& chosen,
   };
   main.async([&] {
     controller.open();
-    controller.setQuery(typed);
+    controller.setQuery(trial.typed);
     poll();
   });
   main.asyncAfter(kPatience, [&finished, &loop] {
@@ -201,31 +220,36 @@ void chooseNightLight(const std::string& typed, const std::string& chosen,
   });
   loop.run();
 
-  // Whatever happened, the settings program started here is stopped by its process id.
-  std::optional<ProcessID> settingsPid;
+  // Whatever happened, every settings program showing a window on this private desktop (XFCE may
+  // show two dialogs) is stopped by its process id.
+  std::set<ProcessID> settingsPids;
   for (const auto& window : controller.visibleWindows())
-    for (const auto& app : desktop.workspace().runningApplications("linux.gnome-control-center"))
-      if (window.pid == app.pid) settingsPid = app.pid;
+    for (const auto& app : desktop.workspace().runningApplications(bundle))
+      if (window.pid == app.pid) settingsPids.insert(app.pid);
   struct StopSettings {
-    std::optional<ProcessID>& pid;
+    std::set<ProcessID>& pids;
     ~StopSettings() {
-      if (pid) ::kill(*pid, SIGTERM);
+      for (ProcessID pid : pids) ::kill(pid, SIGTERM);
     }
-  } stopSettings{settingsPid};
+  } stopSettings{settingsPids};
 
-  ASSERT_TRUE(chosenAt) << "the display pane's night light was not suggested; suggested: " << [&] {
-    std::string list;
-    for (const auto& e : controller.settingsHits()) list += e.paneID + " " + e.text + "; ";
-    return list;
-  }();
-  ASSERT_TRUE(currentAt) << "no hit in GNOME Settings became current";
-  std::cout << "[ measured ] chosen to current hit in GNOME Settings: "
+  ASSERT_TRUE(chosenAt) << trial.paneID << " " << trial.chosen
+                        << " was not suggested; suggested: " << [&] {
+                             std::string list;
+                             for (const auto& e : controller.settingsHits())
+                               list += e.paneID + " " + e.text + "; ";
+                             return list;
+                           }();
+  ASSERT_TRUE(currentAt) << "no hit in " << trial.program << " became current; hits:\n"
+                         << describe(controller.matches(), controller.currentIndex());
+  std::cout << "[ measured ] chosen to current hit in " << trial.program << ": "
             << static_cast<int>((*currentAt - *chosenAt) * 1000) << " ms\n";
 
   const Match hit = controller.matches()[*controller.currentIndex()];
   ASSERT_TRUE(hit.element);
   EXPECT_FALSE(
-      findOccurrences(foldQuery(shown), elementText(*desktop.atspi(), *hit.element), 1).empty());
+      findOccurrences(foldQuery(trial.shown), elementText(*desktop.atspi(), *hit.element), 1)
+          .empty());
   ASSERT_TRUE(hit.windowFrame);
   EXPECT_TRUE(hit.windowFrame->contains(hit.rect)) << "the box lies outside the pane's window";
   EXPECT_FALSE(hit.isOffscreen) << describe(controller.matches(), controller.currentIndex());
@@ -233,18 +257,52 @@ void chooseNightLight(const std::string& typed, const std::string& chosen,
   ASSERT_EQ(overlay.shown.size(), controller.matches().size());
   EXPECT_EQ(overlay.shown[*overlay.current].rect, hit.rect);
   // The query became the entry's text, and stays so.
-  EXPECT_EQ(controller.query(), shown);
+  EXPECT_EQ(controller.query(), trial.shown);
 
   fs::remove_all(kDir);
 }
 
 TEST(SettingsHandoffDesktop, ChosenNightLightEntryOpensTheDisplayPaneAndItsLabelIsCurrent) {
-  chooseNightLight("gece ışı", "Gece Işığı", "Gece Işığı");
+  chooseEntry({"gnome-control-center", "display", "gece ışı", "Gece Işığı", "Gece Işığı"});
 }
 
 // The English original is indexed beside the translation; the pane shows the translation.
 TEST(SettingsHandoffDesktop, ChosenEnglishEntryIsFoundAsThePaneShowsIt) {
-  chooseNightLight("night li", "Night Light", "Gece Işığı");
+  chooseEntry({"gnome-control-center", "display", "night li", "Night Light", "Gece Işığı"});
+}
+
+// The behaviour page is not the one the dialog shows first: its tab is picked to show the control.
+TEST(SettingsHandoffDesktop, ChosenXfceMouseEntryOnANotebookPageNotShownIsCurrent) {
+  chooseEntry(
+      {"xfce4-mouse-settings", "xfce4-mouse-settings", "çift tık", "Çift Tıklama", "Çift Tıklama"});
+  chooseEntry({"xfce4-mouse-settings", "xfce4-mouse-settings", "drag and d", "Drag and Drop",
+               "Sürükle ve Bırak"});
+}
+
+// XFCE starts a dialog per launch: the one opened in front of the dialog the user had open, in
+// English, is the one searched.
+TEST(SettingsHandoffDesktop, ChosenXfceMouseEntryIsCurrentInTheDialogOpenedInFront) {
+  ChildProcess open({"/usr/bin/env", "LANGUAGE=en", "/usr/bin/xfce4-mouse-settings"});
+  auto x = linux_backend::X11Connection::open();
+  ASSERT_TRUE(x);
+  linux_backend::X11WindowServer windows(x);
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  auto shown = [&] {
+    auto list = listVisibleWindows(windows, getpid());
+    return std::any_of(list.begin(), list.end(),
+                       [&](const VisibleWindow& w) { return w.pid == open.pid(); });
+  };
+  while (!shown() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(shown()) << "the first mouse dialog shows no window";
+  chooseEntry(
+      {"xfce4-mouse-settings", "xfce4-mouse-settings", "çift tık", "Çift Tıklama", "Çift Tıklama"});
+}
+
+TEST(SettingsHandoffDesktop, ChosenXfceMouseEntryOnTheShownPageIsCurrent) {
+  chooseEntry({"xfce4-mouse-settings", "xfce4-mouse-settings", "tekerlek yön",
+               "Tekerlek yönünü tersine çevir", "Tekerlek yönünü tersine çevir"});
+  chooseEntry({"xfce4-mouse-settings", "xfce4-mouse-settings", "reverse scroll",
+               "Reverse scroll direction", "Tekerlek yönünü tersine çevir"});
 }
 
 }  // namespace

@@ -27,6 +27,21 @@ class SettingsHandoffTest : public SearchTest {
       if (app.pid == kSettingsPid) ++n;
     return n;
   }
+  // The control search finds element `id` in the pane of process `pid`; the walks never reach it,
+  // and a hit stands for every node of it.
+  void paneControl(int id, ProcessID pid, Rect frame) {
+    AXNode control = node(id, pid);
+    control.frame = frame;
+    control.clip = control.windowFrame = kSettingsWindow;
+    reader.controlsByPid[pid] = control;
+    reader.matcher = [id](const FoldedQuery&, const std::vector<AXNode>& nodes) {
+      std::vector<Match> hits;
+      for (const auto& n : nodes)
+        if (n.element == element(id))
+          hits.push_back(axHit(n.frame, id, false, false, n.pid, n.windowFrame));
+      return hits;
+    };
+  }
   Match settingsHit(Rect rect, int elementId, bool offscreen = false) {
     return axHit(rect, elementId, !offscreen, offscreen, kSettingsPid, kSettingsWindow);
   }
@@ -135,18 +150,7 @@ TEST_F(SettingsHandoffTest, SpawnedPaneIsWaitedForByItsApplicationAndItsHitMadeC
 
 TEST_F(SettingsHandoffTest, ControlFoundInThePaneJoinsEveryScanUntilTheUserTypes) {
   runSettings(true);
-  AXNode control = node(7, kSettingsPid);
-  control.frame = Rect(300, 400, 120, 20);
-  control.clip = control.windowFrame = kSettingsWindow;
-  reader.controlsByPid[kSettingsPid] = control;
-  // The walks never reach the control; a hit stands for every node of it.
-  reader.matcher = [](const FoldedQuery&, const std::vector<AXNode>& nodes) {
-    std::vector<Match> hits;
-    for (const auto& n : nodes)
-      if (n.element == element(7))
-        hits.push_back(axHit(n.frame, 7, false, false, n.pid, n.windowFrame));
-    return hits;
-  };
+  paneControl(7, kSettingsPid, Rect(300, 400, 120, 20));
   fc().openSettingsEntry(settingsEntry("Gece Işığı", "com.apple.Displays"));
   runtime.advance(0.16);
   ASSERT_EQ(reader.controlSearches.size(), 1u);
@@ -170,6 +174,33 @@ TEST_F(SettingsHandoffTest, ControlFoundInThePaneJoinsEveryScanUntilTheUserTypes
   finishScan();
   ASSERT_GT(reader.walks.size(), walks);
   EXPECT_TRUE(fc().matches().empty());
+}
+
+// XFCE starts a dialog per launch: one opened again is a new process whose window comes in front of
+// the first one's, and it is the one to search.
+TEST_F(SettingsHandoffTest, ControlIsLookedForInTheProcessWhoseWindowIsInFront) {
+  constexpr ProcessID kNewPid = kSettingsPid + 7;
+  runSettings(true);
+  fc().openSettingsEntry(settingsEntry("Çift Tıklama", "com.apple.Mouse"));
+  runtime.advance(0.16);
+  ASSERT_EQ(reader.controlSearches.size(), 1u);
+  EXPECT_EQ(reader.controlSearches[0].pid, kSettingsPid);
+
+  workspace.running.push_back(workspace.running.back());
+  workspace.running.back().pid = kNewPid;
+  windowServer.setWindows({fake::FakeWindowServer::window(kNewPid, kSettingsWindow),
+                           fake::FakeWindowServer::window(kSettingsPid, kSettingsWindow),
+                           fake::FakeWindowServer::window(kEditorPid, kEditorWindow)});
+  paneControl(9, kNewPid, Rect(300, 400, 90, 20));
+  runtime.advance(0.3);
+  finishScan();  // no hit in the pane yet: the control is looked for again
+  ASSERT_GE(reader.controlSearches.size(), 2u);
+  EXPECT_EQ(reader.controlSearches.back().pid, kNewPid);
+  runtime.advance(fc().refreshInterval());
+  finishScan();
+  ASSERT_TRUE(fc().currentIndex());
+  EXPECT_EQ(fc().matches()[*fc().currentIndex()].element, element(9));
+  EXPECT_EQ(fc().matches()[*fc().currentIndex()].pid, kNewPid);
 }
 
 TEST_F(SettingsHandoffTest, EnglishEntryIsLookedForAsThePaneShowsIt) {
