@@ -166,6 +166,16 @@ GVariant** AtspiCallBatch::send(const std::string& path, const char* interface, 
   return &slot.reply;
 }
 
+GVariant* AtspiCallBatch::callOne(const AtspiRoute& route, int timeoutMs, const std::string& path,
+                                  const char* interface, const char* method, GVariant* parameters,
+                                  const char* replyType, bool& timedOut) {
+  AtspiCallBatch batch(route, timeoutMs);
+  GVariant** reply = batch.send(path, interface, method, parameters, replyType);
+  batch.wait();
+  if (batch.timedOut()) timedOut = true;
+  return *reply ? g_variant_ref(*reply) : nullptr;
+}
+
 void AtspiCallBatch::wait() {
   while (link_ && !waiting_.empty()) {
     while (dbus_connection_dispatch(link_) == DBUS_DISPATCH_DATA_REMAINS) {
