@@ -83,13 +83,11 @@ bool AtspiBusWrite::callTrue(const char* interface, const char* method, GVariant
 std::optional<double> AtspiBusWrite::number(const char* property) {
   GVariant* reply =
       call(kProperties, "Get", g_variant_new("(ss)", "org.a11y.atspi.Value", property), "(v)");
-  if (!reply) return std::nullopt;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  std::optional<double> result;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_DOUBLE)) result = g_variant_get_double(value);
+  GVariant* value = AtspiCallBatch::propertyValue(reply, "d");
+  if (reply) g_variant_unref(reply);
+  if (!value) return std::nullopt;
+  double result = g_variant_get_double(value);
   g_variant_unref(value);
-  g_variant_unref(reply);
   return result;
 }
 

@@ -48,6 +48,8 @@ class AtspiCallBatch {
   static GVariant* callOne(const AtspiRoute& route, int timeoutMs, const std::string& path,
                            const char* interface, const char* method, GVariant* parameters,
                            const char* replyType, bool& timedOut);
+  // The value a property's reply ("(v)") holds, when of `type`: a new reference, or null.
+  static GVariant* propertyValue(GVariant* reply, const char* type);
 
  private:
   struct Slot {

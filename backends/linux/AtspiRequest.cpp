@@ -44,13 +44,11 @@ std::string referencedPath(GVariant* reference, const std::string& busName) {
 }
 
 std::optional<double> numberOf(GVariant* reply) {
-  if (!reply) return std::nullopt;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  std::optional<double> result;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_DOUBLE)) result = g_variant_get_double(value);
+  GVariant* value = AtspiCallBatch::propertyValue(reply, "d");
+  if (!value) return std::nullopt;
+  double number = g_variant_get_double(value);
   g_variant_unref(value);
-  return result;
+  return number;
 }
 
 }  // namespace
@@ -132,13 +130,10 @@ AXElement AtspiRequest::element(const std::string& path) const {
 AXValue AtspiRequest::readParent() {
   GVariant* reply = call(kProperties, "Get", g_variant_new("(ss)", kAccessible, "Parent"), "(v)");
   if (!reply) return AXError::cannotComplete;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
+  GVariant* value = AtspiCallBatch::propertyValue(reply, "(so)");
   g_variant_unref(reply);
-  std::string path;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE("(so)")))
-    path = referencedPath(value, element_.busName());
-  g_variant_unref(value);
+  std::string path = value ? referencedPath(value, element_.busName()) : std::string();
+  if (value) g_variant_unref(value);
   // An application's parent is the registry's desktop, which is no element.
   if (path.empty()) return AXError::noValue;
   return element(path);
@@ -161,12 +156,10 @@ AXValue AtspiRequest::readSelectedRows() {
   GVariant* reply =
       call(kProperties, "Get", g_variant_new("(ss)", kSelection, "NSelectedChildren"), "(v)");
   if (!reply) return AXError::cannotComplete;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
+  GVariant* value = AtspiCallBatch::propertyValue(reply, "i");
   g_variant_unref(reply);
-  const gint32 count =
-      g_variant_is_of_type(value, G_VARIANT_TYPE_INT32) ? g_variant_get_int32(value) : 0;
-  g_variant_unref(value);
+  const gint32 count = value ? g_variant_get_int32(value) : 0;
+  if (value) g_variant_unref(value);
   AtspiCallBatch batch(route_, timeoutMs_);
   std::vector<GVariant**> selected;
   for (gint32 i = 0; i < count; ++i)
