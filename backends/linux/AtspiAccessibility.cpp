@@ -10,9 +10,7 @@
 #include "backends/linux/AtspiBusRead.h"
 #include "backends/linux/AtspiBusTree.h"
 #include "backends/linux/AtspiBusWrite.h"
-#include "backends/linux/AtspiCallBatch.h"
 #include "backends/linux/AtspiElement.h"
-#include "backends/linux/AtspiLock.h"
 #include "backends/linux/AtspiRequest.h"
 #include "backends/linux/AtspiRoles.h"
 
@@ -101,18 +99,24 @@ std::vector<AXValue> AtspiAccessibility::copyAttributes(
     values = read.read(rest);
     if (read.isLargeContainer()) snapshots_.noteLargeContainer(e->busName());
     addSheets(*e, read, rest, values, timeoutMs);
-  } else if (rest.size() == 1 && rest[0] == "AXParent") {
-    AtspiBusWrite parent(*e, routeTo(*e, timeoutMs), timeoutMs, nullptr);
-    values.push_back(connection_.isStalled(e->busName()) ? AXValue(AXError::cannotComplete)
-                                                         : parent.readParent());
-    if (parent.stalled()) connection_.noteStalled(e->busName());
-  }
-  if (values.empty() && !rest.empty()) {
-    std::lock_guard lock(atspiLock());
-    connection_.drainEvents();
-    connection_.applyCallTimeout(timeoutMs);
-    AtspiRequest request(*e, connection_, timeoutMs, std::move(cached));
-    for (const std::string& attribute : rest) values.push_back(request.read(attribute));
+  } else if (!rest.empty() && connection_.isStalled(e->busName())) {
+    values.assign(rest.size(), AXValue(AXError::cannotComplete));
+  } else if (!rest.empty()) {
+    // The reads a walk makes go its way; the others (rows, parent, scroll bar) one request's.
+    std::vector<std::string> walkReads;
+    for (const std::string& a : rest)
+      if (AtspiBusRead::covers({a})) walkReads.push_back(a);
+    std::vector<AXValue> walkValues;
+    if (!walkReads.empty()) {
+      AtspiBusRead read(*e, std::move(cached), connection_, snapshots_, timeoutMs);
+      walkValues = read.read(walkReads);
+      cached.reset();
+    }
+    AtspiRequest request(*e, routeTo(*e, timeoutMs), timeoutMs, std::move(cached));
+    auto walkValue = walkValues.begin();
+    for (const std::string& a : rest)
+      values.push_back(AtspiBusRead::covers({a}) ? *walkValue++ : request.read(a));
+    if (request.stalled()) connection_.noteStalled(e->busName());
   }
   if (windows) values.insert(values.begin() + (windowsAt - attributes.begin()), *windows);
   keepTexts(*e, attributes, values);
@@ -175,31 +179,13 @@ AXValue AtspiAccessibility::copyParameterizedAttribute(const AXElement& element,
   const AXRange* range = parameter.range();
   if (!range) return AXError::illegalArgument;
   if (!connection_.isConnected()) return AXError::apiDisabled;
+  if (!e->exists() || connection_.isStalled(e->busName())) return AXError::cannotComplete;
   int timeoutMs = connection_.callTimeoutMs(e->busName());
   auto kept = snapshots_.keptText(e->busName(), e->path());
-  // A walk kept the text, so the element has one that may be read: its boxes are asked for over
-  // our own connection, without making libatspi's first contact with a big application.
-  if (kept && range->location >= 0 && range->length >= 0) {
-    if (connection_.isStalled(e->busName())) return AXError::cannotComplete;
-    auto offsets = AtspiRequest::characterOffsets(*kept, *range);
-    if (!offsets) return AXError::illegalArgument;
-    AtspiCallBatch batch(routeTo(*e, timeoutMs), timeoutMs);
-    GVariant** reply = batch.send(
-        e->path(), "org.a11y.atspi.Text", "GetRangeExtents",
-        g_variant_new("(iiu)", offsets->first, offsets->second, guint32(ATSPI_COORD_TYPE_SCREEN)),
-        "(iiii)");
-    batch.wait();
-    if (batch.timedOut()) connection_.noteStalled(e->busName());
-    if (!*reply) return AXError::cannotComplete;
-    gint32 x = 0, y = 0, w = 0, h = 0;
-    g_variant_get(*reply, "(iiii)", &x, &y, &w, &h);
-    return Rect(x, y, w, h);
-  }
-  std::lock_guard lock(atspiLock());
-  connection_.drainEvents();
-  connection_.applyCallTimeout(timeoutMs);
-  AtspiRequest request(*e, connection_, timeoutMs);
-  return request.boundsForRange(*range, kept.get());
+  AtspiRequest request(*e, routeTo(*e, timeoutMs), timeoutMs);
+  AXValue bounds = request.boundsForRange(*range, kept.get());
+  if (request.stalled()) connection_.noteStalled(e->busName());
+  return bounds;
 }
 
 AXError AtspiAccessibility::setAttribute(const AXElement& element, const std::string& attribute,

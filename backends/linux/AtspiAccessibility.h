@@ -14,13 +14,12 @@
 namespace tarvolen::linux_backend {
 
 // The accessibility interface over AT-SPI2. Role, attribute and action names are those of the
-// platform vocabulary; AT-SPI's are translated here. Applications, window lists and every read of
-// a walk (`AtspiBusRead`) go over GDBus connections of our own, which calls of several threads
-// share at once, without any lock. libatspi serves only actions, writes and the rarer reads (rows,
-// parents, scroll bars, character boxes); it is not thread-safe, so those requests are serialised
-// by `atspiLock()`, one request (all attributes of a batch) at a time. libatspi's first contact
-// with an application asks it for its bus address and its whole structure, which keeps a big GTK
-// application busy for many seconds: a walk alone never makes that contact.
+// platform vocabulary; AT-SPI's are translated here. Applications, window lists, every read of a
+// walk (`AtspiBusRead`), the other reads (`AtspiRequest`), actions and writes (`AtspiBusWrite`) go
+// over libdbus connections of our own (`AtspiBusLinks`), which calls of several threads use at
+// once, without any lock. No request makes a libatspi object: libatspi's first contact with an
+// application asks it for its bus address and its whole structure, which keeps a big GTK
+// application busy for many seconds. libatspi is only initialised, on the bus that answered us.
 //
 // libatspi's client cache (ATSPI_CACHE_ALL) stays off: toolkits do not signal every change to a
 // reader (GTK 3 sends nothing for a renamed button or an added label), so cached names and children

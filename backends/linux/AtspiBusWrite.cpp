@@ -67,12 +67,8 @@ GVariant* AtspiBusWrite::call(const char* interface, const char* method, GVarian
     if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
     return nullptr;
   }
-  AtspiCallBatch batch(route_, timeoutMs_);
-  GVariant** reply =
-      batch.send(path ? *path : element_.path(), interface, method, parameters, replyType);
-  batch.wait();
-  if (batch.timedOut()) stalled_ = true;
-  return *reply ? g_variant_ref(*reply) : nullptr;
+  return AtspiCallBatch::callOne(route_, timeoutMs_, path ? *path : element_.path(), interface,
+                                 method, parameters, replyType, stalled_);
 }
 
 bool AtspiBusWrite::callTrue(const char* interface, const char* method, GVariant* parameters) {
@@ -87,13 +83,11 @@ bool AtspiBusWrite::callTrue(const char* interface, const char* method, GVariant
 std::optional<double> AtspiBusWrite::number(const char* property) {
   GVariant* reply =
       call(kProperties, "Get", g_variant_new("(ss)", "org.a11y.atspi.Value", property), "(v)");
-  if (!reply) return std::nullopt;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  std::optional<double> result;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE_DOUBLE)) result = g_variant_get_double(value);
+  GVariant* value = AtspiCallBatch::propertyValue(reply, "d");
+  if (reply) g_variant_unref(reply);
+  if (!value) return std::nullopt;
+  double result = g_variant_get_double(value);
   g_variant_unref(value);
-  g_variant_unref(reply);
   return result;
 }
 
@@ -235,28 +229,6 @@ AXError AtspiBusWrite::writeDisclosing(const AXValue& value) {
   AXError result = *wanted ? doAction({"expand", "expand or contract", "toggle", "activate"})
                            : doAction({"collapse", "expand or contract", "toggle", "activate"});
   return result == AXError::actionUnsupported ? AXError::attributeUnsupported : result;
-}
-
-AXValue AtspiBusWrite::readParent() {
-  GVariant* reply = call(kProperties, "Get", g_variant_new("(ss)", kAccessible, "Parent"), "(v)");
-  if (!reply) return AXError::cannotComplete;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  g_variant_unref(reply);
-  std::string busName, path;
-  if (g_variant_is_of_type(value, G_VARIANT_TYPE("(so)"))) {
-    const gchar* b = nullptr;
-    const gchar* p = nullptr;
-    g_variant_get(value, "(&s&o)", &b, &p);
-    busName = b ? b : "";
-    path = p ? p : "";
-  }
-  g_variant_unref(value);
-  // An application's parent is the registry's desktop, which is no element; a null path is none.
-  if ((!busName.empty() && busName != element_.busName()) || path.empty() ||
-      path == "/org/a11y/atspi/null")
-    return AXError::noValue;
-  return AtspiElement::make(element_.busName(), path, element_.pid());
 }
 
 }  // namespace tarvolen::linux_backend

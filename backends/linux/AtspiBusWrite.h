@@ -10,7 +10,7 @@
 
 namespace tarvolen::linux_backend {
 
-// Actions, attribute writes and the parent of one element, over our own connections like a walk's
+// Actions and attribute writes of one element, over our own connections like a walk's
 // reads (see `AtspiBusRead`): libatspi's first contact with an application asks it for its whole
 // structure, which kept a big GTK application busy for 25-30 s before a press or a reveal.
 class AtspiBusWrite {
@@ -26,7 +26,6 @@ class AtspiBusWrite {
 
   AXError perform(const std::string& action);
   AXError write(const std::string& attribute, const AXValue& value);
-  AXValue readParent();
   // Whether the application let a call run into its time-out, or has gone.
   bool stalled() const { return stalled_; }
 

@@ -166,6 +166,25 @@ GVariant** AtspiCallBatch::send(const std::string& path, const char* interface, 
   return &slot.reply;
 }
 
+GVariant* AtspiCallBatch::callOne(const AtspiRoute& route, int timeoutMs, const std::string& path,
+                                  const char* interface, const char* method, GVariant* parameters,
+                                  const char* replyType, bool& timedOut) {
+  AtspiCallBatch batch(route, timeoutMs);
+  GVariant** reply = batch.send(path, interface, method, parameters, replyType);
+  batch.wait();
+  if (batch.timedOut()) timedOut = true;
+  return *reply ? g_variant_ref(*reply) : nullptr;
+}
+
+GVariant* AtspiCallBatch::propertyValue(GVariant* reply, const char* type) {
+  if (!reply) return nullptr;
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE(type))) return value;
+  g_variant_unref(value);
+  return nullptr;
+}
+
 void AtspiCallBatch::wait() {
   while (link_ && !waiting_.empty()) {
     while (dbus_connection_dispatch(link_) == DBUS_DISPATCH_DATA_REMAINS) {

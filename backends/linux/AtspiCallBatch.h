@@ -43,6 +43,14 @@ class AtspiCallBatch {
   // Whether a call ran into its time-out, or found the application gone: it does not answer.
   bool timedOut() const { return timedOut_; }
 
+  // A batch of one call: its reply, a new reference (null on any error); `timedOut` is set when
+  // the application did not answer.
+  static GVariant* callOne(const AtspiRoute& route, int timeoutMs, const std::string& path,
+                           const char* interface, const char* method, GVariant* parameters,
+                           const char* replyType, bool& timedOut);
+  // The value a property's reply ("(v)") holds, when of `type`: a new reference, or null.
+  static GVariant* propertyValue(GVariant* reply, const char* type);
+
  private:
   struct Slot {
     GVariant* reply = nullptr;

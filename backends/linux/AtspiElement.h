@@ -1,13 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 
 #include "platform/Accessibility.h"
 #include "platform/ProcessID.h"
-
-typedef struct _AtspiAccessible AtspiAccessible;
 
 namespace tarvolen::linux_backend {
 
@@ -15,24 +12,19 @@ namespace tarvolen::linux_backend {
 // handle without a bus name stands for an application that is not (yet) on the accessibility bus:
 // every request on it fails, as requests to a dead process do.
 //
-// libatspi's object is made only when a request needs libatspi: libatspi's first contact with an
-// application asks it for its whole structure, which keeps a big application busy for minutes.
+// Every request goes over our own connections by bus name and path; no libatspi object is made:
+// libatspi's first contact with an application asks it for its whole structure, which keeps a big
+// application busy for minutes.
 class AtspiElement final : public AXElementRef {
  public:
-  // Takes over one reference of `accessible` (may be null).
-  AtspiElement(AtspiAccessible* accessible, ProcessID pid);
   AtspiElement(std::string busName, std::string path, ProcessID pid);
-  ~AtspiElement() override;
-  AtspiElement(const AtspiElement&) = delete;
-  AtspiElement& operator=(const AtspiElement&) = delete;
+  // An application that is not on the accessibility bus.
+  explicit AtspiElement(ProcessID pid) : pid_(pid) {}
 
-  // Wraps a new reference; null gives an empty AXElement.
-  static AXElement make(AtspiAccessible* accessible, ProcessID pid);
+  // Null for no object (an empty or null path): an empty AXElement.
   static AXElement make(std::string busName, std::string path, ProcessID pid);
   static AXElement missingApplication(ProcessID pid);
 
-  // libatspi's object, made on first use; null for a missing application. Not under `atspiLock()`.
-  AtspiAccessible* accessible() const;
   bool exists() const { return !busName_.empty(); }
   // The process the element was reached from; 0 when unknown.
   ProcessID pid() const { return pid_; }
@@ -43,8 +35,6 @@ class AtspiElement final : public AXElementRef {
   std::size_t hash() const override;
 
  private:
-  mutable std::once_flag made_;
-  mutable AtspiAccessible* accessible_ = nullptr;
   ProcessID pid_;
   std::string busName_;
   std::string path_;

@@ -1,194 +1,280 @@
 #include "backends/linux/AtspiRequest.h"
 
+#include <gio/gio.h>
+
 #include <algorithm>
-#include <memory>
+#include <cstdint>
+
+#include "backends/linux/AtspiBusTree.h"
+#include "backends/linux/AtspiRoles.h"
 
 namespace tarvolen::linux_backend {
 
-AtspiRequest::AtspiRequest(const AtspiElement& element, AtspiConnection& connection, int timeoutMs,
-                           std::optional<AtspiSnapshotNode> cached)
-    : element_(element),
-      connection_(connection),
-      obj_(element.accessible()),
-      timeoutMs_(timeoutMs),
-      cached_(std::move(cached)) {
-  if (cached_) interfaces_ = cached_->interfaces;
-  stalled_ = connection_.isStalled(element.busName());
-}
+namespace {
 
-AtspiRequest::~AtspiRequest() {
-  if (states_) g_object_unref(states_);
-}
+constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+constexpr const char* kNullPath = "/org/a11y/atspi/null";
 
-// Some libatspi calls report no error at all; a failure that took the whole time-out is taken as
-// an application that does not answer.
-void AtspiRequest::noteFailure(std::chrono::steady_clock::time_point start) {
-  auto elapsed = std::chrono::steady_clock::now() - start;
-  if (elapsed >= std::chrono::milliseconds(timeoutMs_ * 9 / 10)) {
-    stalled_ = true;
-    connection_.noteStalled(element_.busName());
+// UTF-16 offsets of a UTF-8 text to the code point offsets AT-SPI counts; absent past the end.
+std::optional<int> codePointOffset(const std::string& text, std::int64_t utf16Offset) {
+  std::int64_t units = 0;
+  int points = 0;
+  std::size_t i = 0;
+  while (units < utf16Offset) {
+    if (i >= text.size()) return std::nullopt;
+    auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    units += bytes == 4 ? 2 : 1;
+    i += bytes;
+    ++points;
   }
+  if (units != utf16Offset) return std::nullopt;  // inside a surrogate pair
+  return points;
 }
 
-AXElement AtspiRequest::wrap(AtspiAccessible* owned) const {
-  if (!owned) return AXElement();
-  return AXElement(std::make_shared<const AtspiElement>(owned, element_.pid()));
+// The object path of a reference of `busName`'s application; empty for none or another's.
+std::string referencedPath(GVariant* reference, const std::string& busName) {
+  const gchar* bus = nullptr;
+  const gchar* path = nullptr;
+  g_variant_get(reference, "(&s&o)", &bus, &path);
+  if (bus && *bus && busName != bus) return {};
+  if (!path || std::string(path) == kNullPath) return {};
+  return path;
 }
 
-AtspiRequest AtspiRequest::requestFor(const AXElement& element) {
-  return AtspiRequest(*element.as<AtspiElement>(), connection_, timeoutMs_);
+std::optional<double> numberOf(GVariant* reply) {
+  GVariant* value = AtspiCallBatch::propertyValue(reply, "d");
+  if (!value) return std::nullopt;
+  double number = g_variant_get_double(value);
+  g_variant_unref(value);
+  return number;
+}
+
+}  // namespace
+
+AtspiRequest::AtspiRequest(const AtspiElement& element, AtspiRoute route, int timeoutMs,
+                           std::optional<AtspiSnapshotNode> cached)
+    : element_(element), route_(std::move(route)), timeoutMs_(timeoutMs), node_(std::move(cached)) {
+  read_ = node_.has_value();
+}
+
+bool AtspiRequest::covers(const std::string& attribute) {
+  return attribute == "AXParent" || attribute == "AXVerticalScrollBar" ||
+         attribute == "AXContentSize" || attribute == "AXRows" || attribute == "AXSelectedRows" ||
+         attribute == "AXDisclosing";
+}
+
+AXValue AtspiRequest::read(const std::string& attribute) {
+  if (stalled_) return AXError::cannotComplete;
+  if (attribute == "AXParent") return readParent();
+  if (attribute == "AXVerticalScrollBar") return readVerticalScrollBar();
+  if (attribute == "AXContentSize") return readContentSize();
+  if (attribute == "AXRows") return readRows();
+  if (attribute == "AXSelectedRows") return readSelectedRows();
+  if (attribute == "AXDisclosing") return readDisclosing();
+  return AXError::attributeUnsupported;
+}
+
+const AtspiSnapshotNode* AtspiRequest::node(AtspiWants wants) {
+  if (stalled_ || (read_ && !node_)) return node_ ? &*node_ : nullptr;
+  read_ = true;
+  std::vector<AtspiFillItem> items{{element_.path(), std::move(node_)}};
+  stalled_ = !fillNodes(route_, items, wants, timeoutMs_);
+  node_ = std::move(items[0].node);
+  return node_ ? &*node_ : nullptr;
 }
 
 bool AtspiRequest::hasState(AtspiStateType state) {
-  AtspiStateSet* s = states();
-  return s && atspi_state_set_contains(s, state);
+  const AtspiSnapshotNode* n = node();
+  return n && ((n->states >> state) & 1);
 }
 
-bool AtspiRequest::hasInterface(const char* name) {
-  if (!interfaces_) {
-    interfaces_.emplace();
-    if (stalled_) return false;
-    auto start = std::chrono::steady_clock::now();
-    GArray* list = atspi_accessible_get_interfaces(obj_);
-    if (!list || list->len == 0) noteFailure(start);
-    if (!list) return false;
-    for (guint i = 0; i < list->len; ++i) {
-      gchar* entry = g_array_index(list, gchar*, i);
-      if (entry) interfaces_->push_back(entry);
-      g_free(entry);
-    }
-    g_array_free(list, TRUE);
-  }
-  return std::find(interfaces_->begin(), interfaces_->end(), name) != interfaces_->end();
+std::optional<std::vector<std::string>> AtspiRequest::children() {
+  const AtspiSnapshotNode* n = node({.children = true});
+  if (!n) return std::nullopt;
+  if (n->children) return n->children;
+  // GTK finds each child of a big container by walking its siblings: the ones in view are enough.
+  if (n->childCount > kLargeContainer)
+    return childPathsInView(route_, element_.path(), n->childCount, timeoutMs_);
+  return std::nullopt;
 }
 
-bool AtspiRequest::keepsShowingState() {
-  // GTK 4 sets showing on its windows only; libatspi keeps the toolkit per application.
-  gchar* name = nullptr;
-  gchar* version = nullptr;
-  call([&](GError** e) { name = atspi_accessible_get_toolkit_name(obj_, e); });
-  if (name) call([&](GError** e) { version = atspi_accessible_get_toolkit_version(obj_, e); });
-  bool keeps = name && !(std::string(name) == "GTK" && version && version[0] == '4');
-  g_free(name);
-  g_free(version);
-  return keeps;
-}
-
-std::optional<AtspiRole> AtspiRequest::role() {
-  if (!role_ && cached_) role_ = std::optional<AtspiRole>(cached_->role);
-  if (!role_) {
-    AtspiRole r = ATSPI_ROLE_INVALID;
-    bool ok = call([&](GError** e) { r = atspi_accessible_get_role(obj_, e); });
-    role_ = ok ? std::optional<AtspiRole>(r) : std::nullopt;
-  }
-  return *role_;
-}
-
-AtspiStateSet* AtspiRequest::states() {
-  if (!statesRead_ && cached_) {
-    statesRead_ = true;
-    states_ = atspi_state_set_new(nullptr);
-    for (int bit = 0; bit < 64; ++bit)
-      if ((cached_->states >> bit) & 1)
-        atspi_state_set_add(states_, static_cast<AtspiStateType>(bit));
-  }
-  if (!statesRead_ && !stalled_) {
-    statesRead_ = true;
-    auto start = std::chrono::steady_clock::now();
-    states_ = atspi_accessible_get_state_set(obj_);
-    if (!states_ || atspi_state_set_is_empty(states_)) noteFailure(start);
-  }
-  return states_;
-}
-
-std::optional<AtspiRect> AtspiRequest::extents() {
-  if (!extents_) {
-    extents_ = std::optional<AtspiRect>();
-    if (!hasInterface("Component")) return std::nullopt;
-    AtspiRect* rect = nullptr;
-    call([&](GError** e) {
-      rect = atspi_component_get_extents(ATSPI_COMPONENT(obj_), ATSPI_COORD_TYPE_SCREEN, e);
-    });
-    if (rect) {
-      // GTK places widgets that are scrolled out of a list at G_MININT: such an element has no
-      // position on the screen that could be boxed.
-      const bool placeless = rect->x == G_MININT || rect->y == G_MININT;
-      if (rect->width >= 0 && rect->height >= 0) {
-        if (placeless)
-          placelessSize_ = Size{double(rect->width), double(rect->height)};
-        else
-          extents_ = *rect;
-      }
-      g_free(rect);
-    }
-  }
-  return *extents_;
-}
-
-std::optional<std::vector<AXElement>> AtspiRequest::children() {
-  if (cached_ && cached_->children) {
-    std::vector<AXElement> result;
-    result.reserve(cached_->children->size());
-    for (const std::string& path : *cached_->children)
-      if (AXElement child = AtspiElement::make(element_.busName(), path, element_.pid()))
-        result.push_back(std::move(child));
-    return result;
-  }
-  int count = -1;
-  if (!call([&](GError** e) { count = atspi_accessible_get_child_count(obj_, e); }) || count < 0)
-    return std::nullopt;
-  std::vector<AXElement> result;
-  result.reserve(count);
-  for (int i = 0; i < count; ++i) {
-    AtspiAccessible* child = nullptr;
-    if (!call([&](GError** e) { child = atspi_accessible_get_child_at_index(obj_, i, e); }))
-      return stalled_ ? std::nullopt : std::optional(std::move(result));
-    if (child) result.push_back(wrap(child));
-  }
-  return result;
-}
-
-std::optional<std::string> AtspiRequest::text() {
-  if (isPassword() || !hasInterface("Text")) return std::nullopt;
-  gchar* raw = nullptr;
-  if (!call([&](GError** e) { raw = atspi_text_get_text(ATSPI_TEXT(obj_), 0, -1, e); }) || !raw) {
-    g_free(raw);
+std::optional<std::vector<AtspiFillItem>> AtspiRequest::childNodes(bool frame) {
+  auto paths = children();
+  if (!paths) return std::nullopt;
+  std::vector<AtspiFillItem> items;
+  items.reserve(paths->size());
+  for (std::string& path : *paths) items.push_back({std::move(path), std::nullopt});
+  if (!fillNodes(route_, items, AtspiWants{.frame = frame}, timeoutMs_)) {
+    stalled_ = true;
     return std::nullopt;
   }
-  std::string result(raw);
-  g_free(raw);
-  return result;
+  return items;
 }
 
-std::optional<AtspiRequest::Range> AtspiRequest::valueRange() {
-  if (!hasInterface("Value")) return std::nullopt;
-  Range r{};
-  AtspiValue* v = ATSPI_VALUE(obj_);
-  if (!call([&](GError** e) { r.min = atspi_value_get_minimum_value(v, e); }) ||
-      !call([&](GError** e) { r.max = atspi_value_get_maximum_value(v, e); }) ||
-      !call([&](GError** e) { r.current = atspi_value_get_current_value(v, e); }))
-    return std::nullopt;
-  return r;
+GVariant* AtspiRequest::call(const char* interface, const char* method, GVariant* parameters,
+                             const char* replyType) {
+  if (stalled_) {
+    if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
+    return nullptr;
+  }
+  return AtspiCallBatch::callOne(route_, timeoutMs_, element_.path(), interface, method, parameters,
+                                 replyType, stalled_);
+}
+
+AXElement AtspiRequest::element(const std::string& path) const {
+  return AtspiElement::make(element_.busName(), path, element_.pid());
+}
+
+AXValue AtspiRequest::readParent() {
+  GVariant* reply = call(kProperties, "Get", g_variant_new("(ss)", kAccessible, "Parent"), "(v)");
+  if (!reply) return AXError::cannotComplete;
+  GVariant* value = AtspiCallBatch::propertyValue(reply, "(so)");
+  g_variant_unref(reply);
+  std::string path = value ? referencedPath(value, element_.busName()) : std::string();
+  if (value) g_variant_unref(value);
+  // An application's parent is the registry's desktop, which is no element.
+  if (path.empty()) return AXError::noValue;
+  return element(path);
+}
+
+AXValue AtspiRequest::readRows() {
+  auto kids = childNodes(false);
+  if (!kids) return AXError::cannotComplete;
+  AXArray rows;
+  for (const AtspiFillItem& kid : *kids)
+    if (kid.node && isRowRole(kid.node->role)) rows.push_back(element(kid.path));
+  return rows;
+}
+
+AXValue AtspiRequest::readSelectedRows() {
+  const AtspiSnapshotNode* n = node();
+  if (!n || !hasInterface(*n, "Selection"))
+    return stalled_ ? AXError::cannotComplete : AXError::attributeUnsupported;
+  constexpr const char* kSelection = "org.a11y.atspi.Selection";
+  GVariant* reply =
+      call(kProperties, "Get", g_variant_new("(ss)", kSelection, "NSelectedChildren"), "(v)");
+  if (!reply) return AXError::cannotComplete;
+  GVariant* value = AtspiCallBatch::propertyValue(reply, "i");
+  g_variant_unref(reply);
+  const gint32 count = value ? g_variant_get_int32(value) : 0;
+  if (value) g_variant_unref(value);
+  AtspiCallBatch batch(route_, timeoutMs_);
+  std::vector<GVariant**> selected;
+  for (gint32 i = 0; i < count; ++i)
+    selected.push_back(batch.send(element_.path(), kSelection, "GetSelectedChild",
+                                  g_variant_new("(i)", i), "((so))"));
+  batch.wait();
+  if (batch.timedOut()) {
+    stalled_ = true;
+    return AXError::cannotComplete;
+  }
+  AXArray rows;
+  for (GVariant** child : selected) {
+    if (!*child) return AXError::cannotComplete;
+    GVariant* reference = g_variant_get_child_value(*child, 0);
+    std::string path = referencedPath(reference, element_.busName());
+    g_variant_unref(reference);
+    if (!path.empty()) rows.push_back(element(path));
+  }
+  return rows;
+}
+
+AXValue AtspiRequest::readDisclosing() {
+  if (!node()) return AXError::cannotComplete;
+  if (!hasState(ATSPI_STATE_EXPANDABLE)) return AXError::attributeUnsupported;
+  return hasState(ATSPI_STATE_EXPANDED);
 }
 
 std::optional<AXElement> AtspiRequest::verticalScrollBar() {
-  auto kids = children();
+  auto kids = childNodes(true);
   if (!kids) return std::nullopt;
   std::optional<AXElement> tallest;
   double tallestRatio = 1;
-  for (const AXElement& kid : *kids) {
-    AtspiRequest child = requestFor(kid);
-    if (child.role() != ATSPI_ROLE_SCROLL_BAR) continue;
-    if (child.hasState(ATSPI_STATE_VERTICAL)) return kid;
-    if (child.hasState(ATSPI_STATE_HORIZONTAL)) continue;
+  for (const AtspiFillItem& kid : *kids) {
+    if (!kid.node || kid.node->role != ATSPI_ROLE_SCROLL_BAR) continue;
+    const std::uint64_t states = kid.node->states;
+    if ((states >> ATSPI_STATE_VERTICAL) & 1) return element(kid.path);
+    if ((states >> ATSPI_STATE_HORIZONTAL) & 1) continue;
     // Without an orientation state, the bar that is taller than wide.
-    if (auto e = child.extents();
-        e && e->width > 0 && double(e->height) / e->width > tallestRatio) {
-      tallestRatio = double(e->height) / e->width;
-      tallest = kid;
+    if (const auto& f = kid.node->live.frame;
+        f && f->size.width > 0 && f->size.height / f->size.width > tallestRatio) {
+      tallestRatio = f->size.height / f->size.width;
+      tallest = element(kid.path);
     }
   }
   return tallest;
+}
+
+AXValue AtspiRequest::readVerticalScrollBar() {
+  const AtspiSnapshotNode* n = node();
+  if (!n) return AXError::cannotComplete;
+  if (n->role != ATSPI_ROLE_SCROLL_PANE) return AXError::attributeUnsupported;
+  auto bar = verticalScrollBar();
+  if (!bar) return stalled_ ? AXError::cannotComplete : AXError::noValue;
+  return *bar;
+}
+
+std::optional<AtspiRequest::Range> AtspiRequest::valueRange(const std::string& path) {
+  constexpr const char* kValue = "org.a11y.atspi.Value";
+  AtspiCallBatch batch(route_, timeoutMs_);
+  auto get = [&](const char* property) {
+    return batch.send(path, kProperties, "Get", g_variant_new("(ss)", kValue, property), "(v)");
+  };
+  GVariant** min = get("MinimumValue");
+  GVariant** max = get("MaximumValue");
+  batch.wait();
+  if (batch.timedOut()) stalled_ = true;
+  auto low = numberOf(*min), high = numberOf(*max);
+  if (!low || !high) return std::nullopt;
+  return Range{*low, *high};
+}
+
+AXValue AtspiRequest::readContentSize() {
+  // The scroll range of the vertical bar is the part of the content that does not fit (GTK and Qt
+  // count it in pixels), so the content is that much taller than the pane.
+  const AtspiSnapshotNode* n = node({.frame = true});
+  if (!n) return AXError::cannotComplete;
+  if (n->role != ATSPI_ROLE_SCROLL_PANE) return AXError::attributeUnsupported;
+  const auto frame = n->live.frame;
+  auto bar = verticalScrollBar();
+  if (!frame || !bar) return stalled_ ? AXError::cannotComplete : AXError::noValue;
+  auto range = valueRange(bar->as<AtspiElement>()->path());
+  if (!range) return stalled_ ? AXError::cannotComplete : AXError::noValue;
+  return Size{frame->size.width, frame->size.height + std::max(0.0, range->max - range->min)};
+}
+
+std::optional<std::pair<int, int>> AtspiRequest::characterOffsets(const std::string& text,
+                                                                  const AXRange& range) {
+  auto start = codePointOffset(text, range.location);
+  auto end = codePointOffset(text, range.location + range.length);
+  if (!start || !end) return std::nullopt;
+  return std::pair{*start, *end};
+}
+
+AXValue AtspiRequest::boundsForRange(const AXRange& range, const std::string* knownText) {
+  if (range.location < 0 || range.length < 0) return AXError::illegalArgument;
+  if (stalled_) return AXError::cannotComplete;
+  // A kept text tells the element has one that may be read; else the element is asked.
+  if (!knownText) {
+    const AtspiSnapshotNode* n = node({.text = true});
+    if (!n) return AXError::cannotComplete;
+    if (!isTextReadable(*n)) return AXError::parameterizedAttributeUnsupported;
+    if (!n->live.text) return AXError::cannotComplete;
+    knownText = &*n->live.text;
+  }
+  auto offsets = characterOffsets(*knownText, range);
+  if (!offsets) return AXError::illegalArgument;
+  GVariant* reply = call(
+      "org.a11y.atspi.Text", "GetRangeExtents",
+      g_variant_new("(iiu)", offsets->first, offsets->second, guint32(ATSPI_COORD_TYPE_SCREEN)),
+      "(iiii)");
+  if (!reply) return AXError::cannotComplete;
+  gint32 x = 0, y = 0, w = 0, h = 0;
+  g_variant_get(reply, "(iiii)", &x, &y, &w, &h);
+  g_variant_unref(reply);
+  return Rect(x, y, w, h);
 }
 
 }  // namespace tarvolen::linux_backend

@@ -1,85 +1,63 @@
 #pragma once
 
-#include <atspi/atspi.h>
+#include <atspi/atspi-constants.h>
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "backends/linux/AtspiConnection.h"
+#include "backends/linux/AtspiBusFill.h"
+#include "backends/linux/AtspiCallBatch.h"
 #include "backends/linux/AtspiElement.h"
 #include "backends/linux/AtspiSnapshots.h"
 #include "platform/Accessibility.h"
 
 namespace tarvolen::linux_backend {
 
-// One request to one element through libatspi, for the reads our own connections do not serve yet
-// (rows, scroll bars, content size): everything it reads is read at most once, and after the
-// application stops answering the rest of the request fails at once instead of waiting for every
-// attribute. `atspiLock()` is held for the request's whole life.
+// The reads a walk does not make, of one element over our own connections like a walk's (see
+// `AtspiBusRead`): its parent, rows, selected rows, vertical scroll bar, content size, disclosure
+// and the boxes of its characters. libatspi's first contact with an application asks it for its
+// whole structure, which kept a big GTK application busy for 25-30 s before a reveal went on.
+// What the request reads of the element is read at most once; the calls to several elements (the
+// roles of the rows, the scroll bars among the children) go in one round trip. After a call runs
+// into its time-out the rest of the request fails at once.
 class AtspiRequest {
  public:
-  // `cached` is the element's entry of a walk's snapshot: its structure, read in advance.
-  AtspiRequest(const AtspiElement& element, AtspiConnection& connection, int timeoutMs,
+  // `cached` is the element's entry of a walk's snapshot, when there is one.
+  AtspiRequest(const AtspiElement& element, AtspiRoute route, int timeoutMs,
                std::optional<AtspiSnapshotNode> cached = {});
-  ~AtspiRequest();
-  AtspiRequest(const AtspiRequest&) = delete;
-  AtspiRequest& operator=(const AtspiRequest&) = delete;
 
+  // Whether `attribute` is of the kinds read here.
+  static bool covers(const std::string& attribute);
   AXValue read(const std::string& attribute);
   // UTF-16 offsets of `range` in `text` as the character offsets AT-SPI counts; none past the end.
   static std::optional<std::pair<int, int>> characterOffsets(const std::string& text,
                                                              const AXRange& range);
-
   // `knownText` is the element's text as the walk read it, when kept.
   AXValue boundsForRange(const AXRange& range, const std::string* knownText = nullptr);
+  // Whether the application let a call run into its time-out, or has gone.
+  bool stalled() const { return stalled_; }
 
  private:
-  // Runs one libatspi call; a GError becomes false (and is freed).
-  template <class F>
-  bool call(F&& f) {
-    if (stalled_) return false;
-    GError* error = nullptr;
-    auto start = std::chrono::steady_clock::now();
-    f(&error);
-    if (!error) return true;
-    g_error_free(error);
-    noteFailure(start);
-    return false;
-  }
-  void noteFailure(std::chrono::steady_clock::time_point start);
-  AXElement wrap(AtspiAccessible* owned) const;
-  // A request to another element of the same application, with the same time-out.
-  AtspiRequest requestFor(const AXElement& element);
-
-  std::optional<AtspiRole> role();
-  AtspiStateSet* states();
+  // The element with what `wants` asks for; null when the application did not answer.
+  const AtspiSnapshotNode* node(AtspiWants wants = {});
   bool hasState(AtspiStateType state);
-  bool isPassword() { return role() == ATSPI_ROLE_PASSWORD_TEXT; }
-  bool hasInterface(const char* name);
-  // Whether the application keeps the showing state of its elements.
-  bool keepsShowingState();
-  std::optional<AtspiRect> extents();
-  std::optional<std::vector<AXElement>> children();
-  std::optional<std::string> text();
+  // The element's children; of a big container the ones in view.
+  std::optional<std::vector<std::string>> children();
+  // The children's structure (and extents, with `frame`), all in one round trip; a child that did
+  // not answer has no node.
+  std::optional<std::vector<AtspiFillItem>> childNodes(bool frame);
+  // One call and its reply (null on any error); unref'd by the caller.
+  GVariant* call(const char* interface, const char* method, GVariant* parameters,
+                 const char* replyType);
   std::optional<AXElement> verticalScrollBar();
   struct Range {
-    double min, max, current;
+    double min, max;
   };
-  std::optional<Range> valueRange();
+  std::optional<Range> valueRange(const std::string& path);
+  AXElement element(const std::string& path) const;
 
-  // Attribute reads, one per attribute name.
-  AXValue readRole();
-  AXValue readTitle();
-  AXValue readDescription();
-  AXValue readName(bool title);
-  AXValue readValue();
-  AXValue readChildren();
-  AXValue readWindows();
-  AXValue readPosition();
-  AXValue readSize();
-  AXValue readMinimized();
-  AXValue readHidden();
   AXValue readParent();
   AXValue readVerticalScrollBar();
   AXValue readContentSize();
@@ -88,18 +66,11 @@ class AtspiRequest {
   AXValue readDisclosing();
 
   const AtspiElement& element_;
-  AtspiConnection& connection_;
-  AtspiAccessible* obj_;
+  AtspiRoute route_;
   int timeoutMs_;
-  std::optional<AtspiSnapshotNode> cached_;
+  std::optional<AtspiSnapshotNode> node_;
+  bool read_ = false;
   bool stalled_ = false;
-  std::optional<std::optional<AtspiRole>> role_;
-  bool statesRead_ = false;
-  AtspiStateSet* states_ = nullptr;
-  std::optional<std::optional<AtspiRect>> extents_;
-  // GTK's G_MININT extents: scrolled out of a list, with the row's size but no position.
-  std::optional<Size> placelessSize_;
-  std::optional<std::vector<std::string>> interfaces_;
 };
 
 }  // namespace tarvolen::linux_backend

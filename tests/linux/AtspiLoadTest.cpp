@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "accessibility/TextNodeCollector.h"
@@ -115,9 +116,36 @@ TEST(AtspiUnderLoad, AContainerOf30000LabelsGivesTheLabelsInView) {
   auto label =
       std::find_if(nodes.begin(), nodes.end(), [](const AXNode& n) { return cellNumber(n) >= 0; });
   ASSERT_NE(label, nodes.end());
+  // So may none of its other reads: the container's rows, a character box of the label, the
+  // scroll area's bar, its position and the content's size.
+  const auto revealStart = std::chrono::steady_clock::now();
   AXValue parent = ax.copyAttribute(label->element, "AXParent");
   ASSERT_TRUE(parent.element());
   EXPECT_TRUE(ax.copyAttribute(*parent.element(), "AXChildren").array());
+  AXValue rows = ax.copyAttribute(*parent.element(), "AXRows");
+  ASSERT_TRUE(rows.array());
+  EXPECT_TRUE(rows.array()->empty());  // labels, no rows
+  EXPECT_EQ(ax.copyAttribute(*parent.element(), "AXSelectedRows").error(),
+            AXError::attributeUnsupported);
+  AXValue box = ax.copyParameterizedAttribute(label->element, "AXBoundsForRange", AXRange{0, 5});
+  ASSERT_TRUE(box.rect());
+  EXPECT_GT(box.rect()->size.width, 0);
+  EXPECT_TRUE(label->frame.intersects(*box.rect()));
+  std::optional<AXElement> area;
+  for (AXValue up = parent; !area && up.element(); up = ax.copyAttribute(*up.element(), "AXParent"))
+    if (ax.copyAttribute(*up.element(), "AXRole") == AXValue("AXScrollArea")) area = *up.element();
+  ASSERT_TRUE(area);
+  AXValue bar = ax.copyAttribute(*area, "AXVerticalScrollBar");
+  ASSERT_TRUE(bar.element());
+  // Scrolled to the middle row of 1,000.
+  const double* fraction = ax.copyAttribute(*bar.element(), "AXValue").number();
+  ASSERT_TRUE(fraction);
+  EXPECT_NEAR(*fraction, 0.5, 0.1);
+  AXValue content = ax.copyAttribute(*area, "AXContentSize");
+  ASSERT_TRUE(content.size());
+  EXPECT_GT(content.size()->height, 1000 * 10.0);
+  // libatspi's first contact alone took 25-30 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - revealStart, std::chrono::duration<double>(kBudget));
   ax.performAction(label->element, "AXScrollToVisible");
   auto after = collector.collectTextNodes(app.pid(), 20000, kScanBudget);
   EXPECT_TRUE(
