@@ -17,13 +17,13 @@ namespace tarvolen::linux_backend {
 // platform vocabulary; AT-SPI's are translated here. Applications, window lists, every read of a
 // walk (`AtspiBusRead`), the other reads (`AtspiRequest`), actions and writes (`AtspiBusWrite`) go
 // over libdbus connections of our own (`AtspiBusLinks`), which calls of several threads use at
-// once, without any lock. No request makes a libatspi object: libatspi's first contact with an
-// application asks it for its bus address and its whole structure, which keeps a big GTK
-// application busy for many seconds. libatspi is only initialised, on the bus that answered us.
+// once, without any lock. libatspi is not used: its first contact with an application asks it for
+// its bus address and its whole structure, which keeps a big GTK application busy for many
+// seconds, and its connection gathers every application's change signals.
 //
-// libatspi's client cache (ATSPI_CACHE_ALL) stays off: toolkits do not signal every change to a
-// reader (GTK 3 sends nothing for a renamed button or an added label), so cached names and children
-// would stay stale for the rest of the run. Everything is read afresh. A walk's texts are kept
+// Nothing is cached between walks: toolkits do not signal every change to a reader (GTK 3 sends
+// nothing for a renamed button or an added label), so cached names and children would stay stale
+// for the rest of the run. Everything is read afresh. A walk's texts are kept
 // until the application's next walk, for the boxes of its hits. What a walk reads ahead of its
 // requests, and an application's structure read in one call once it is known to be small, serve
 // the walk that read them only, each element's part that element's next request. A call to an
@@ -52,7 +52,7 @@ class AtspiAccessibility final : public Accessibility {
   // True when the accessibility bus answers; there is nothing to ask the user on this desktop.
   bool isProcessTrusted(bool prompt) override;
 
-  // Whether libatspi reached the accessibility bus at construction.
+  // Whether the accessibility bus answered at construction.
   bool isConnected() const { return connection_.isConnected(); }
   // Why it did not; empty when it did.
   const std::string& unavailableReason() const { return connection_.unavailableReason(); }

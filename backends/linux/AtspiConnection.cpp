@@ -1,12 +1,10 @@
 #include "backends/linux/AtspiConnection.h"
 
-#include <atspi/atspi.h>
 #include <gio/gio.h>
 
 #include <cstdlib>
 
 #include "backends/linux/AccessibilityBus.h"
-#include "backends/linux/AtspiLock.h"
 #include "backends/linux/DBusConnect.h"
 
 namespace tarvolen::linux_backend {
@@ -14,31 +12,10 @@ namespace tarvolen::linux_backend {
 namespace {
 
 constexpr auto kStallMemory = std::chrono::seconds(2);
-// Until a caller sets one; libatspi's default.
+// The call time-out until a caller sets one.
 constexpr int kDefaultCallTimeoutMs = 800;
 // A bus that has not answered within this does not answer.
 constexpr int kContactTimeoutMs = 1000;
-
-// libatspi's D-Bus connection is attached to a main context of its own, dispatched only under the
-// lock, so that a GUI toolkit's main loop never runs libatspi code on another thread. libatspi
-// keeps one connection per process, so this is made once and kept.
-// `address` is the accessibility bus that has just answered us.
-GMainContext* libatspiContext(const std::string& address) {
-  static GMainContext* context = [&]() -> GMainContext* {
-    std::lock_guard lock(atspiLock());
-    // libatspi would otherwise look the bus up itself, on the session bus, without a time-out. It
-    // reads the variable only here; it is not left for the processes we start.
-    bool given = std::getenv("AT_SPI_BUS_ADDRESS") != nullptr;
-    if (!given) setenv("AT_SPI_BUS_ADDRESS", address.c_str(), 1);
-    bool started = atspi_init() <= 1 && atspi_get_a11y_bus();
-    if (!given) unsetenv("AT_SPI_BUS_ADDRESS");
-    if (!started) return nullptr;
-    GMainContext* own = g_main_context_new();
-    atspi_set_main_context(own);
-    return own;
-  }();
-  return context;
-}
 
 }  // namespace
 
@@ -59,8 +36,7 @@ AtspiConnection::AtspiConnection(AccessibilityBus& launcher) {
     return;
   }
   busLinks_ = std::make_shared<AtspiBusLinks>(address, true);
-  connected_ = libatspiContext(address) != nullptr;
-  if (!connected_) unavailableReason_ = "libatspi could not connect to the accessibility bus";
+  connected_ = true;
 }
 
 AtspiConnection::~AtspiConnection() {
@@ -100,13 +76,6 @@ AtspiRoute AtspiConnection::route(const std::string& busName, int timeoutMs, boo
   return it->second ? AtspiRoute{it->second, busName, true} : viaBus;
 }
 
-void AtspiConnection::drainEvents() {
-  if (!connected_) return;
-  GMainContext* context = libatspiContext({});
-  for (int i = 0; i < 1000 && g_main_context_iteration(context, FALSE); ++i) {
-  }
-}
-
 int AtspiConnection::callTimeoutMs(const std::string& busName) const {
   std::lock_guard lock(mutex_);
   auto it = timeouts_.find(busName);
@@ -116,15 +85,6 @@ int AtspiConnection::callTimeoutMs(const std::string& busName) const {
 void AtspiConnection::setCallTimeout(const std::string& busName, int ms) {
   std::lock_guard lock(mutex_);
   timeouts_[busName] = ms;
-}
-
-void AtspiConnection::applyCallTimeout(int ms) {
-  if (ms == timeoutInForce_ || (timeoutInForce_ == 0 && ms == kDefaultCallTimeoutMs)) return;
-  timeoutInForce_ = ms;
-  // The same bound for applications that have just started: a stopped application would otherwise
-  // hold a walk for 15 seconds at first contact. Measured: a call to a stopped application then
-  // fails after one to four time-outs (with -1 here, after three or more).
-  atspi_set_timeout(ms, ms);
 }
 
 bool AtspiConnection::isStalled(const std::string& busName) {

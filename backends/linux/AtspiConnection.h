@@ -16,13 +16,13 @@ namespace tarvolen::linux_backend {
 
 class AccessibilityBus;
 
-// What the backend holds of the accessibility bus: libatspi's connection (made once per process,
-// libatspi has only one), a GDBus connection of our own for the first contact and the structure
-// snapshot, the links (`AtspiBusLinks`) the walks' calls go over, the call time-out, and which
-// applications recently stopped answering.
+// What the backend holds of the accessibility bus: a GDBus connection of our own for the first
+// contact and the structure snapshot, the links (`AtspiBusLinks`) every request goes over, the call
+// time-out, and which applications recently stopped answering.
 //
-// libatspi waits without any time-out while it connects, so the buses are first reached here, each
-// within a time-out; libatspi is started only on a bus that has answered, and is told to use it.
+// The buses are reached here, each within a time-out. libatspi is not used: every request goes
+// over our own connections, and its connection, never read, would only gather the change signals
+// it subscribes to.
 class AtspiConnection {
  public:
   explicit AtspiConnection(AccessibilityBus& launcher);
@@ -30,20 +30,14 @@ class AtspiConnection {
   AtspiConnection(const AtspiConnection&) = delete;
   AtspiConnection& operator=(const AtspiConnection&) = delete;
 
-  // Whether libatspi reached the accessibility bus.
+  // Whether the accessibility bus answered.
   bool isConnected() const { return connected_; }
   // Why the accessibility bus cannot be used; empty when connected.
   const std::string& unavailableReason() const { return unavailableReason_; }
 
-  // Handles the signals libatspi has queued, so none pile up. `atspiLock()` held.
-  void drainEvents();
-
   // The call time-out for an application's requests, as its caller last set it.
   int callTimeoutMs(const std::string& busName) const;
   void setCallTimeout(const std::string& busName, int ms);
-  // Puts a request's time-out in force: libatspi has one for the whole process, and every request
-  // holds `atspiLock()` while it runs, so it is set for each request.
-  void applyCallTimeout(int ms);
 
   // Our own connection to the accessibility bus; null when not connected. GDBus connections are
   // thread-safe, so no lock is needed to use it.
@@ -73,8 +67,6 @@ class AtspiConnection {
   std::string unavailableReason_;
   mutable std::mutex mutex_;
   std::map<std::string, int> timeouts_;
-  // The time-out libatspi has; 0 while it has its defaults.
-  int timeoutInForce_ = 0;
   GDBusConnection* bus_ = nullptr;
   std::shared_ptr<AtspiBusLinks> busLinks_;
   std::map<std::string, std::chrono::steady_clock::time_point> stalled_;

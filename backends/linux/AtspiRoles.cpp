@@ -105,11 +105,6 @@ std::string roleNameWith(AtspiRole role, const std::function<bool(AtspiStateType
 
 }  // namespace
 
-std::string roleName(AtspiRole role, AtspiStateSet* states) {
-  return roleNameWith(
-      role, [states](AtspiStateType s) { return states && atspi_state_set_contains(states, s); });
-}
-
 std::string roleName(AtspiRole role, std::uint64_t states) {
   return roleNameWith(role, [states](AtspiStateType s) { return (states >> s) & 1; });
 }

@@ -13,9 +13,7 @@ bool isWindowRole(AtspiRole role);
 bool isRowRole(AtspiRole role);
 // Roles whose name depends on states (modal dialogs, multi-line text).
 bool dependsOnStates(AtspiRole role);
-// `states` may be null for roles that do not depend on them.
-std::string roleName(AtspiRole role, AtspiStateSet* states);
-// The same with the states as one bit per AtspiStateType.
+// The states as one bit per AtspiStateType.
 std::string roleName(AtspiRole role, std::uint64_t states);
 
 }  // namespace tarvolen::linux_backend
