@@ -126,7 +126,8 @@ class NotebookSearchTest : public SettingsControlSearchTest {
   }
 
   bool isHiddenPage(std::size_t i) {
-    const bool* hidden = ax.copyAttribute(pages[i]->handle(), "AXHidden").boolean();
+    AXValue value = ax.copyAttribute(pages[i]->handle(), "AXHidden");
+    const bool* hidden = value.boolean();
     return hidden && *hidden;
   }
 

@@ -138,7 +138,8 @@ TEST(AtspiUnderLoad, AContainerOf30000LabelsGivesTheLabelsInView) {
   AXValue bar = ax.copyAttribute(*area, "AXVerticalScrollBar");
   ASSERT_TRUE(bar.element());
   // Scrolled to the middle row of 1,000.
-  const double* fraction = ax.copyAttribute(*bar.element(), "AXValue").number();
+  AXValue barValue = ax.copyAttribute(*bar.element(), "AXValue");
+  const double* fraction = barValue.number();
   ASSERT_TRUE(fraction);
   EXPECT_NEAR(*fraction, 0.5, 0.1);
   AXValue content = ax.copyAttribute(*area, "AXContentSize");
