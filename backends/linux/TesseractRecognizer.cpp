@@ -6,6 +6,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -147,6 +148,42 @@ std::vector<Band> planBands(int height, int wanted, int overlap, int minimumHeig
     bands.push_back(b);
   }
   return bands;
+}
+
+// Ink as its distance from the background, dark on white whatever the polarity: the background of
+// each block is its commonest shade, and a pixel is measured against the shade of its own or a
+// neighbouring block nearest to it, so that two backgrounds meeting (a window on the desktop) stay
+// background on both sides and text near the edge keeps its contrast.
+Gray inkOnPaper(const Gray& gray) {
+  constexpr int block = 16;
+  const int columns = (gray.width + block - 1) / block, rows = (gray.height + block - 1) / block;
+  std::vector<std::uint8_t> shade(static_cast<std::size_t>(columns) *
+                                  static_cast<std::size_t>(rows));
+  for (int by = 0; by < rows; ++by)
+    for (int bx = 0; bx < columns; ++bx) {
+      std::array<int, 256> counts{};
+      for (int y = by * block; y < std::min(gray.height, (by + 1) * block); ++y)
+        for (int x = bx * block; x < std::min(gray.width, (bx + 1) * block); ++x)
+          ++counts[gray.pixels[static_cast<std::size_t>(y) * gray.width + x]];
+      shade[static_cast<std::size_t>(by) * columns + bx] = static_cast<std::uint8_t>(
+          std::max_element(counts.begin(), counts.end()) - counts.begin());
+    }
+  Gray out{gray.width, gray.height, std::vector<std::uint8_t>(gray.pixels.size())};
+  for (int y = 0; y < gray.height; ++y) {
+    const int by = y / block;
+    for (int x = 0; x < gray.width; ++x) {
+      const int bx = x / block;
+      const int p = gray.pixels[static_cast<std::size_t>(y) * gray.width + x];
+      int nearest = 255;
+      for (int ny = std::max(0, by - 1); ny <= std::min(rows - 1, by + 1); ++ny)
+        for (int nx = std::max(0, bx - 1); nx <= std::min(columns - 1, bx + 1); ++nx)
+          nearest =
+              std::min(nearest, std::abs(p - shade[static_cast<std::size_t>(ny) * columns + nx]));
+      out.pixels[static_cast<std::size_t>(y) * gray.width + x] =
+          static_cast<std::uint8_t>(255 - std::min(255, 2 * nearest));
+    }
+  }
+  return out;
 }
 
 // Rows [top, bottom) of a gray picture.
@@ -357,10 +394,12 @@ namespace {
 
 using Lines = std::vector<std::shared_ptr<const TesseractCandidate>>;
 
-Lines readBand(tesseract::TessBaseAPI& api, const Gray& gray, const Band& band, double scale) {
+// `picture` is what Tesseract is given of `gray`, the same size.
+Lines readBand(tesseract::TessBaseAPI& api, const Gray& gray, const Gray& picture, const Band& band,
+               double scale) {
   Lines found;
   if (isUniform(gray, band.top, band.bottom)) return found;
-  Gray page = scaled(rowsOf(gray, band.top, band.bottom), scale);
+  Gray page = scaled(rowsOf(picture, band.top, band.bottom), scale);
   api.SetImage(page.pixels.data(), page.width, page.height, 1, page.width);
   api.SetSourceResolution(static_cast<int>(std::lround(96 * scale)));
   if (api.Recognize(nullptr) != 0) return found;
@@ -509,8 +548,9 @@ std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize
                          options_.bandOverlap, options_.minimumBandHeight);
   std::vector<Lines> found(bands.size());
   const double scale = scaleFor(request);
+  const Gray picture = options_.flattensBackgrounds ? inkOnPaper(gray) : gray;
   runWorkers(engineKey(request), bands.size(), [&](Engine& engine, std::size_t i) {
-    found[i] = readBand(engine.api, gray, bands[i], scale);
+    found[i] = readBand(engine.api, gray, picture, bands[i], scale);
   });
 
   for (std::size_t i = 0; i + 1 < found.size(); ++i) {
@@ -593,9 +633,10 @@ void TesseractRecognizer::recognizeBands(const Image& image, const TextRecogniti
     handOn(blank);
   }
   const double scale = scaleFor(request);
+  const Gray picture = options_.flattensBackgrounds ? inkOnPaper(gray) : gray;
   runWorkers(engineKey(request), jobs.size(), [&](Engine& engine, std::size_t n) {
     const Job& job = jobs[n];
-    auto lines = readBand(engine.api, gray, job.rows, scale);
+    auto lines = readBand(engine.api, gray, picture, job.rows, scale);
     std::lock_guard lock(delivery);
     for (auto& line : lines) {
       // The call's lines go to the bands holding their middles.
