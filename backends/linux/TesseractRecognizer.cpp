@@ -251,7 +251,9 @@ int readingEdge(const Gray& gray, int edge, int step, int overlap) {
     int r = edge + step * d;
     if (r <= 0) return 0;
     if (r >= gray.height) return gray.height;
-    if (isGap(gray, r)) {
+    // One blank row is not yet a gap: ink below it (a cursor) would leave the line at the edge.
+    const int beyond = r + step;
+    if (isGap(gray, r) && beyond > 0 && beyond < gray.height && isGap(gray, beyond)) {
       // A few blank rows more: ink right at the image's edge reads worse.
       for (int more = 0; more < 6; ++more) {
         int next = r + step;

@@ -205,6 +205,7 @@ TEST(TesseractRecognizer, WhiteWindowsOnAGreyDesktopAreReadInEveryPlace) {
     const char* place;  // of the larger line (26 rows below its window's top, 19 high)
   };
   const std::vector<Case> cases{{300, "inside the third band"},
+                                {500, "on the fourth band's lower half, the cursor right under it"},
                                 {585, "in the middle of the fifth band"},
                                 {628, "just above the edge"},
                                 {650, "from the edge on"},
