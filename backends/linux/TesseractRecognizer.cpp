@@ -31,13 +31,14 @@ struct Symbol {
 class TesseractCandidate final : public TextCandidate {
  public:
   TesseractCandidate(std::string text, std::vector<Symbol> symbols, double lineTop,
-                     double lineBottom, double imageWidth, double imageHeight)
+                     double lineBottom, double imageWidth, double imageHeight, bool isCut)
       : text_(std::move(text)),
         symbols_(std::move(symbols)),
         lineTop_(lineTop),
         lineBottom_(lineBottom),
         imageWidth_(imageWidth),
-        imageHeight_(imageHeight) {}
+        imageHeight_(imageHeight),
+        isCut_(isCut) {}
 
   const std::string& string() const override { return text_; }
 
@@ -46,6 +47,8 @@ class TesseractCandidate final : public TextCandidate {
   double right() const { return symbols_.empty() ? 0 : symbols_.back().right; }
   double top() const { return lineTop_; }
   double bottom() const { return lineBottom_; }
+  // Whether the line reaches the edge of the rows read (not the image's): it may be cut there.
+  bool isCut() const { return isCut_; }
 
   std::optional<Rect> boundingBox(TextRange range) const override {
     if (range.begin >= range.end || range.end > text_.size()) return std::nullopt;
@@ -70,6 +73,7 @@ class TesseractCandidate final : public TextCandidate {
   std::vector<Symbol> symbols_;
   double lineTop_, lineBottom_;
   double imageWidth_, imageHeight_;
+  bool isCut_;
 };
 
 struct Gray {
@@ -293,7 +297,9 @@ bool areTwins(const TesseractCandidate& a, const TesseractCandidate& b) {
   return overlapX > 0.5 * narrower && overlapY > 0.5 * lower;
 }
 
+// An uncut reading first: lines merged with what was cut at a call's edge are taller but garbled.
 bool readsBetter(const TesseractCandidate& a, const TesseractCandidate& b) {
+  if (a.isCut() != b.isCut()) return b.isCut();
   double ha = a.bottom() - a.top(), hb = b.bottom() - b.top();
   if (ha != hb) return ha > hb;
   return a.string().size() > b.string().size();
@@ -437,8 +443,10 @@ Lines readBand(tesseract::TessBaseAPI& api, const Gray& gray, const Gray& pictur
       if (last || !more) break;
     }
     if (!mine || isBlank(text) || symbols.empty()) continue;
-    found.push_back(std::make_shared<TesseractCandidate>(std::move(text), std::move(symbols),
-                                                         toY(t), toY(b), imageWidth, imageHeight));
+    const bool cut =
+        (band.top > 0 && t <= 1) || (band.bottom < gray.height && b >= page.height - 2);
+    found.push_back(std::make_shared<TesseractCandidate>(
+        std::move(text), std::move(symbols), toY(t), toY(b), imageWidth, imageHeight, cut));
   }
   return found;
 }
