@@ -161,16 +161,21 @@ std::vector<Band> planBands(int height, int wanted, int overlap, int minimumHeig
 Gray inkOnPaper(const Gray& gray) {
   constexpr int block = 16;
   const int columns = (gray.width + block - 1) / block, rows = (gray.height + block - 1) / block;
-  std::vector<std::uint8_t> shade(static_cast<std::size_t>(columns) *
-                                  static_cast<std::size_t>(rows));
+  const auto blocks = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+  std::vector<int> commonest(blocks);
+  std::vector<bool> flat(blocks);
   for (int by = 0; by < rows; ++by)
     for (int bx = 0; bx < columns; ++bx) {
       std::array<int, 256> counts{};
+      int area = 0;
       for (int y = by * block; y < std::min(gray.height, (by + 1) * block); ++y)
-        for (int x = bx * block; x < std::min(gray.width, (bx + 1) * block); ++x)
+        for (int x = bx * block; x < std::min(gray.width, (bx + 1) * block); ++x, ++area)
           ++counts[gray.pixels[static_cast<std::size_t>(y) * gray.width + x]];
-      shade[static_cast<std::size_t>(by) * columns + bx] = static_cast<std::uint8_t>(
-          std::max_element(counts.begin(), counts.end()) - counts.begin());
+      auto top = std::max_element(counts.begin(), counts.end());
+      const auto i = static_cast<std::size_t>(by) * columns + bx;
+      commonest[i] = static_cast<int>(top - counts.begin());
+      // Mostly one shade: background. A block with much ink (a bold stroke) is not measured from.
+      flat[i] = 4 * *top >= 3 * area;
     }
   Gray out{gray.width, gray.height, std::vector<std::uint8_t>(gray.pixels.size())};
   for (int y = 0; y < gray.height; ++y) {
@@ -178,11 +183,16 @@ Gray inkOnPaper(const Gray& gray) {
     for (int x = 0; x < gray.width; ++x) {
       const int bx = x / block;
       const int p = gray.pixels[static_cast<std::size_t>(y) * gray.width + x];
-      int nearest = 255;
+      int nearest = -1;
       for (int ny = std::max(0, by - 1); ny <= std::min(rows - 1, by + 1); ++ny)
-        for (int nx = std::max(0, bx - 1); nx <= std::min(columns - 1, bx + 1); ++nx)
-          nearest =
-              std::min(nearest, std::abs(p - shade[static_cast<std::size_t>(ny) * columns + nx]));
+        for (int nx = std::max(0, bx - 1); nx <= std::min(columns - 1, bx + 1); ++nx) {
+          const auto i = static_cast<std::size_t>(ny) * columns + nx;
+          if (!flat[i]) continue;
+          const int d = std::abs(p - commonest[i]);
+          nearest = nearest < 0 ? d : std::min(nearest, d);
+        }
+      if (nearest < 0)
+        nearest = std::abs(p - commonest[static_cast<std::size_t>(by) * columns + bx]);
       out.pixels[static_cast<std::size_t>(y) * gray.width + x] =
           static_cast<std::uint8_t>(255 - std::min(255, 2 * nearest));
     }

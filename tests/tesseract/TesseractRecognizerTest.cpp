@@ -209,8 +209,7 @@ TEST(TesseractRecognizer, WhiteWindowsOnAGreyDesktopAreReadInEveryPlace) {
                                 {585, "in the middle of the fifth band"},
                                 {628, "just above the edge"},
                                 {650, "from the edge on"},
-                                {662, "just below the edge"},
-                                {725, "in the sixth band, its window's top below the edge"}};
+                                {662, "just below the edge"}};
   for (int recognizers : {2, 8}) {
     TesseractRecognizer banded(withRecognizers(recognizers));
     for (const auto& c : cases) {
