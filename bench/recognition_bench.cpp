@@ -361,6 +361,15 @@ BENCHMARK_CAPTURE(BM_ScanWith, twoCalls, std::string("trial: two calls per recog
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+BENCHMARK_CAPTURE(BM_ScanWith, capturedBackgrounds, std::string("trial: backgrounds as captured"),
+                  [] {
+                    TesseractOptions options;
+                    options.flattensBackgrounds = false;
+                    return options;
+                  }())
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_ScanOneLineChanged)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_TesseractCommand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Tuned)

@@ -6,6 +6,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -30,13 +31,14 @@ struct Symbol {
 class TesseractCandidate final : public TextCandidate {
  public:
   TesseractCandidate(std::string text, std::vector<Symbol> symbols, double lineTop,
-                     double lineBottom, double imageWidth, double imageHeight)
+                     double lineBottom, double imageWidth, double imageHeight, bool isCut)
       : text_(std::move(text)),
         symbols_(std::move(symbols)),
         lineTop_(lineTop),
         lineBottom_(lineBottom),
         imageWidth_(imageWidth),
-        imageHeight_(imageHeight) {}
+        imageHeight_(imageHeight),
+        isCut_(isCut) {}
 
   const std::string& string() const override { return text_; }
 
@@ -45,6 +47,8 @@ class TesseractCandidate final : public TextCandidate {
   double right() const { return symbols_.empty() ? 0 : symbols_.back().right; }
   double top() const { return lineTop_; }
   double bottom() const { return lineBottom_; }
+  // Whether the line reaches the edge of the rows read (not the image's): it may be cut there.
+  bool isCut() const { return isCut_; }
 
   std::optional<Rect> boundingBox(TextRange range) const override {
     if (range.begin >= range.end || range.end > text_.size()) return std::nullopt;
@@ -69,6 +73,7 @@ class TesseractCandidate final : public TextCandidate {
   std::vector<Symbol> symbols_;
   double lineTop_, lineBottom_;
   double imageWidth_, imageHeight_;
+  bool isCut_;
 };
 
 struct Gray {
@@ -149,6 +154,52 @@ std::vector<Band> planBands(int height, int wanted, int overlap, int minimumHeig
   return bands;
 }
 
+// Ink as its distance from the background, dark on white whatever the polarity: the background of
+// each block is its commonest shade, and a pixel is measured against the shade of its own or a
+// neighbouring block nearest to it, so that two backgrounds meeting (a window on the desktop) stay
+// background on both sides and text near the edge keeps its contrast.
+Gray inkOnPaper(const Gray& gray) {
+  constexpr int block = 16;
+  const int columns = (gray.width + block - 1) / block, rows = (gray.height + block - 1) / block;
+  const auto blocks = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+  std::vector<int> commonest(blocks);
+  std::vector<bool> flat(blocks);
+  for (int by = 0; by < rows; ++by)
+    for (int bx = 0; bx < columns; ++bx) {
+      std::array<int, 256> counts{};
+      int area = 0;
+      for (int y = by * block; y < std::min(gray.height, (by + 1) * block); ++y)
+        for (int x = bx * block; x < std::min(gray.width, (bx + 1) * block); ++x, ++area)
+          ++counts[gray.pixels[static_cast<std::size_t>(y) * gray.width + x]];
+      auto top = std::max_element(counts.begin(), counts.end());
+      const auto i = static_cast<std::size_t>(by) * columns + bx;
+      commonest[i] = static_cast<int>(top - counts.begin());
+      // Mostly one shade: background. A block with much ink (a bold stroke) is not measured from.
+      flat[i] = 4 * *top >= 3 * area;
+    }
+  Gray out{gray.width, gray.height, std::vector<std::uint8_t>(gray.pixels.size())};
+  for (int y = 0; y < gray.height; ++y) {
+    const int by = y / block;
+    for (int x = 0; x < gray.width; ++x) {
+      const int bx = x / block;
+      const int p = gray.pixels[static_cast<std::size_t>(y) * gray.width + x];
+      int nearest = -1;
+      for (int ny = std::max(0, by - 1); ny <= std::min(rows - 1, by + 1); ++ny)
+        for (int nx = std::max(0, bx - 1); nx <= std::min(columns - 1, bx + 1); ++nx) {
+          const auto i = static_cast<std::size_t>(ny) * columns + nx;
+          if (!flat[i]) continue;
+          const int d = std::abs(p - commonest[i]);
+          nearest = nearest < 0 ? d : std::min(nearest, d);
+        }
+      if (nearest < 0)
+        nearest = std::abs(p - commonest[static_cast<std::size_t>(by) * columns + bx]);
+      out.pixels[static_cast<std::size_t>(y) * gray.width + x] =
+          static_cast<std::uint8_t>(255 - std::min(255, 2 * nearest));
+    }
+  }
+  return out;
+}
+
 // Rows [top, bottom) of a gray picture.
 Gray rowsOf(const Gray& gray, int top, int bottom) {
   Gray out{gray.width, bottom - top, {}};
@@ -214,7 +265,9 @@ int readingEdge(const Gray& gray, int edge, int step, int overlap) {
     int r = edge + step * d;
     if (r <= 0) return 0;
     if (r >= gray.height) return gray.height;
-    if (isGap(gray, r)) {
+    // One blank row is not yet a gap: ink below it (a cursor) would leave the line at the edge.
+    const int beyond = r + step;
+    if (isGap(gray, r) && beyond > 0 && beyond < gray.height && isGap(gray, beyond)) {
       // A few blank rows more: ink right at the image's edge reads worse.
       for (int more = 0; more < 6; ++more) {
         int next = r + step;
@@ -254,7 +307,9 @@ bool areTwins(const TesseractCandidate& a, const TesseractCandidate& b) {
   return overlapX > 0.5 * narrower && overlapY > 0.5 * lower;
 }
 
+// An uncut reading first: lines merged with what was cut at a call's edge are taller but garbled.
 bool readsBetter(const TesseractCandidate& a, const TesseractCandidate& b) {
+  if (a.isCut() != b.isCut()) return b.isCut();
   double ha = a.bottom() - a.top(), hb = b.bottom() - b.top();
   if (ha != hb) return ha > hb;
   return a.string().size() > b.string().size();
@@ -357,10 +412,12 @@ namespace {
 
 using Lines = std::vector<std::shared_ptr<const TesseractCandidate>>;
 
-Lines readBand(tesseract::TessBaseAPI& api, const Gray& gray, const Band& band, double scale) {
+// `picture` is what Tesseract is given of `gray`, the same size.
+Lines readBand(tesseract::TessBaseAPI& api, const Gray& gray, const Gray& picture, const Band& band,
+               double scale) {
   Lines found;
   if (isUniform(gray, band.top, band.bottom)) return found;
-  Gray page = scaled(rowsOf(gray, band.top, band.bottom), scale);
+  Gray page = scaled(rowsOf(picture, band.top, band.bottom), scale);
   api.SetImage(page.pixels.data(), page.width, page.height, 1, page.width);
   api.SetSourceResolution(static_cast<int>(std::lround(96 * scale)));
   if (api.Recognize(nullptr) != 0) return found;
@@ -396,8 +453,10 @@ Lines readBand(tesseract::TessBaseAPI& api, const Gray& gray, const Band& band, 
       if (last || !more) break;
     }
     if (!mine || isBlank(text) || symbols.empty()) continue;
-    found.push_back(std::make_shared<TesseractCandidate>(std::move(text), std::move(symbols),
-                                                         toY(t), toY(b), imageWidth, imageHeight));
+    const bool cut =
+        (band.top > 0 && t <= 1) || (band.bottom < gray.height && b >= page.height - 2);
+    found.push_back(std::make_shared<TesseractCandidate>(
+        std::move(text), std::move(symbols), toY(t), toY(b), imageWidth, imageHeight, cut));
   }
   return found;
 }
@@ -509,8 +568,9 @@ std::vector<std::shared_ptr<const TextCandidate>> TesseractRecognizer::recognize
                          options_.bandOverlap, options_.minimumBandHeight);
   std::vector<Lines> found(bands.size());
   const double scale = scaleFor(request);
+  const Gray picture = options_.flattensBackgrounds ? inkOnPaper(gray) : gray;
   runWorkers(engineKey(request), bands.size(), [&](Engine& engine, std::size_t i) {
-    found[i] = readBand(engine.api, gray, bands[i], scale);
+    found[i] = readBand(engine.api, gray, picture, bands[i], scale);
   });
 
   for (std::size_t i = 0; i + 1 < found.size(); ++i) {
@@ -593,9 +653,10 @@ void TesseractRecognizer::recognizeBands(const Image& image, const TextRecogniti
     handOn(blank);
   }
   const double scale = scaleFor(request);
+  const Gray picture = options_.flattensBackgrounds ? inkOnPaper(gray) : gray;
   runWorkers(engineKey(request), jobs.size(), [&](Engine& engine, std::size_t n) {
     const Job& job = jobs[n];
-    auto lines = readBand(engine.api, gray, job.rows, scale);
+    auto lines = readBand(engine.api, gray, picture, job.rows, scale);
     std::lock_guard lock(delivery);
     for (auto& line : lines) {
       // The call's lines go to the bands holding their middles.

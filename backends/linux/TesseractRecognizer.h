@@ -31,6 +31,10 @@ struct TesseractOptions {
   int bandOverlap = 16;
   // Narrower bands read worse (97% of words exact at a quarter of 1080 rows, 96.8% at an eighth).
   int minimumBandHeight = 256;
+  // Each pixel is handed on as its distance from the nearest local background shade, ink dark on
+  // white either way: one threshold per call put a mid-grey desktop and a white window's text on
+  // one side and lost the text.
+  bool flattensBackgrounds = true;
   std::string dataPath;   // empty: the installed language data
   std::string languages;  // Tesseract's language list ("tur+eng"); empty: the request's
   // Further Tesseract variables, set on every engine as it is initialised (so that those read only

@@ -195,6 +195,44 @@ TEST(TesseractRecognizer, ALineTallerThanTheBandOverlapIsReadOnceAndBoxedOnItsOw
   }
 }
 
+// Two terminal windows on a mid-grey full-HD desktop: a tiny line in one near the top, a larger one
+// in the other, whose window moves across the searcher's band edge at row 675.
+TEST(TesseractRecognizer, WhiteWindowsOnAGreyDesktopAreReadInEveryPlace) {
+  const Colour desktop{128, 128, 128}, window{255, 255, 255}, title{196, 212, 236}, black{0, 0, 0};
+  const std::string mono = "dejavu/DejaVuSansMono.ttf";
+  struct Case {
+    double windowTop;
+    const char* place;  // of the larger line (26 rows below its window's top, 19 high)
+  };
+  const std::vector<Case> cases{{300, "inside the third band"},
+                                {500, "on the fourth band's lower half, the cursor right under it"},
+                                {585, "in the middle of the fifth band"},
+                                {628, "just above the edge"},
+                                {650, "from the edge on"},
+                                {662, "just below the edge"}};
+  for (int recognizers : {2, 8}) {
+    TesseractRecognizer banded(withRecognizers(recognizers));
+    for (const auto& c : cases) {
+      TextScene scene(1920, 1080, desktop);
+      scene.fill(Rect(900, 50, 366, 160), window);
+      scene.fill(Rect(900, 50, 366, 20), title);
+      scene.draw(904, 72, "xterm de Kestane yazisi", mono, 10, black);
+      scene.fill(Rect(200, c.windowTop, 604, 170), window);
+      scene.fill(Rect(200, c.windowTop, 604, 20), title);
+      const double line = c.windowTop + 26;
+      scene.draw(202, line, "buyuk Kestane yazisi", mono, 19, black);
+      scene.fill(Rect(202, line + TextScene::lineHeight(mono, 19), 11, 22), black);  // the cursor
+      std::string read;
+      int found = 0;
+      for (const auto& l : readInBands(banded, scene.image(), 8)) {
+        read += "«" + l->string() + "» ";
+        found += l->string().find("Kestane") != std::string::npos;
+      }
+      EXPECT_EQ(found, 2) << c.place << ", " << recognizers << " recognisers: " << read;
+    }
+  }
+}
+
 TEST(TesseractRecognizer, BlankPicturesAndBordersGiveNoLines) {
   TextScene empty(800, 600, paper);
   EXPECT_TRUE(recognizer().recognize(empty.image(), request).empty());
