@@ -13,13 +13,6 @@ namespace tarvolen::linux_backend {
 namespace {
 
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
-constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-
-std::string shortInterfaceName(const char* name) {
-  constexpr const char* prefix = "org.a11y.atspi.";
-  std::size_t n = std::strlen(prefix);
-  return std::strncmp(name, prefix, n) == 0 ? std::string(name + n) : std::string(name);
-}
 
 // The replies one item waits for in a round.
 struct Sent {
@@ -38,24 +31,8 @@ struct Sent {
   GVariant** count = nullptr;
 };
 
-// One property, asked for alone: Qt 6.4 crashes when asked for all of an interface's at once.
-GVariant** sendGet(AtspiCallBatch& batch, const std::string& path, const char* interface,
-                   const char* property) {
-  return batch.send(path, kProperties, "Get", g_variant_new("(ss)", interface, property), "(v)");
-}
-
-// The value of a property's reply, when of `type`; unref'd by the caller.
-GVariant* propertyOf(GVariant* reply, const GVariantType* type) {
-  if (!reply) return nullptr;
-  GVariant* value = nullptr;
-  g_variant_get(reply, "(v)", &value);
-  if (g_variant_is_of_type(value, type)) return value;
-  g_variant_unref(value);
-  return nullptr;
-}
-
 std::optional<double> numberOf(GVariant* reply) {
-  GVariant* value = propertyOf(reply, G_VARIANT_TYPE_DOUBLE);
+  GVariant* value = AtspiCallBatch::propertyValue(reply, "d");
   if (!value) return std::nullopt;
   double number = g_variant_get_double(value);
   g_variant_unref(value);
@@ -66,9 +43,9 @@ void sendStructure(AtspiCallBatch& batch, const std::string& path, Sent& sent) {
   sent.role = batch.send(path, kAccessible, "GetRole", nullptr, "(u)");
   sent.states = batch.send(path, kAccessible, "GetState", nullptr, "(au)");
   sent.interfaces = batch.send(path, kAccessible, "GetInterfaces", nullptr, "(as)");
-  sent.name = sendGet(batch, path, kAccessible, "Name");
-  sent.description = sendGet(batch, path, kAccessible, "Description");
-  sent.childCount = sendGet(batch, path, kAccessible, "ChildCount");
+  sent.name = batch.sendProperty(path, kAccessible, "Name");
+  sent.description = batch.sendProperty(path, kAccessible, "Description");
+  sent.childCount = batch.sendProperty(path, kAccessible, "ChildCount");
 }
 
 // Sends what depends on the structure and is not known yet; false when nothing is left to ask.
@@ -87,16 +64,15 @@ bool sendLive(AtspiCallBatch& batch, const std::string& path, const AtspiSnapsho
     sentAny = true;
   }
   if (wants.text && !live.numberRead && hasNumberValue(node)) {
-    sent.current = sendGet(batch, path, "org.a11y.atspi.Value", "CurrentValue");
+    sent.current = batch.sendProperty(path, "org.a11y.atspi.Value", "CurrentValue");
     if (node.role == ATSPI_ROLE_SCROLL_BAR) {
-      sent.minimum = sendGet(batch, path, "org.a11y.atspi.Value", "MinimumValue");
-      sent.maximum = sendGet(batch, path, "org.a11y.atspi.Value", "MaximumValue");
+      sent.minimum = batch.sendProperty(path, "org.a11y.atspi.Value", "MinimumValue");
+      sent.maximum = batch.sendProperty(path, "org.a11y.atspi.Value", "MaximumValue");
     }
     sentAny = true;
   }
   if (wants.children && !node.children && node.childCount < 0) {
-    sent.count = batch.send(path, kProperties, "Get",
-                            g_variant_new("(ss)", kAccessible, "ChildCount"), "(v)");
+    sent.count = batch.sendProperty(path, kAccessible, "ChildCount");
     sentAny = true;
   }
   if (wants.children && !node.children && node.childCount >= 0 &&
@@ -127,12 +103,12 @@ std::optional<AtspiSnapshotNode> structureOf(const Sent& sent) {
   g_variant_iter_free(names);
   for (auto [reply, into] :
        {std::pair{*sent.name, &node.name}, std::pair{*sent.description, &node.description}}) {
-    if (GVariant* text = propertyOf(reply, G_VARIANT_TYPE_STRING)) {
+    if (GVariant* text = AtspiCallBatch::propertyValue(reply, "s")) {
       *into = g_variant_get_string(text, nullptr);
       g_variant_unref(text);
     }
   }
-  if (GVariant* count = propertyOf(*sent.childCount, G_VARIANT_TYPE_INT32)) {
+  if (GVariant* count = AtspiCallBatch::propertyValue(*sent.childCount, "i")) {
     node.childCount = g_variant_get_int32(count);
     g_variant_unref(count);
   }
@@ -174,12 +150,9 @@ void takeLive(const Sent& sent, AtspiSnapshotNode& node) {
       live.number = *max <= *min ? 0.0 : std::clamp((*current - *min) / (*max - *min), 0.0, 1.0);
     }
   }
-  if (sent.count && *sent.count) {
-    GVariant* value = nullptr;
-    g_variant_get(*sent.count, "(v)", &value);
-    if (g_variant_is_of_type(value, G_VARIANT_TYPE_INT32))
-      node.childCount = g_variant_get_int32(value);
-    g_variant_unref(value);
+  if (GVariant* count = sent.count ? AtspiCallBatch::propertyValue(*sent.count, "i") : nullptr) {
+    node.childCount = g_variant_get_int32(count);
+    g_variant_unref(count);
   }
   if (sent.children && *sent.children) {
     std::vector<std::string> paths;

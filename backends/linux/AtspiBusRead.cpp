@@ -72,8 +72,8 @@ AXValue AtspiBusRead::hidden() {
   if (!keeps && !stalled_) {
     AtspiCallBatch batch(route_, timeoutMs_);
     auto property = [&](const char* name) {
-      return batch.send("/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Properties", "Get",
-                        g_variant_new("(ss)", "org.a11y.atspi.Application", name), "(v)");
+      return batch.sendProperty("/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+                                name);
     };
     GVariant** toolkit = property("ToolkitName");
     GVariant** version = property("Version");

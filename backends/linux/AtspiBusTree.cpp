@@ -143,8 +143,7 @@ std::optional<Rect> visiblePart(const AtspiRoute& route, std::string path, int t
     AtspiCallBatch batch(route, timeoutMs);
     GVariant** role = batch.send(path, kAccessible, "GetRole", nullptr, "(u)");
     GVariant** extents = sendExtents(batch, path);
-    GVariant** parent = batch.send(path, "org.freedesktop.DBus.Properties", "Get",
-                                   g_variant_new("(ss)", kAccessible, "Parent"), "(v)");
+    GVariant** parent = batch.sendProperty(path, kAccessible, "Parent");
     batch.wait();
     if (!*role || !*parent) return visible;
     auto frame = extentsOf(*extents);
@@ -154,11 +153,9 @@ std::optional<Rect> visiblePart(const AtspiRoute& route, std::string path, int t
     g_variant_get(*role, "(u)", &r);
     if (depth > 0 && (r == ATSPI_ROLE_SCROLL_PANE || isWindowRole(static_cast<AtspiRole>(r))))
       return visible;
-    GVariant* value = nullptr;
-    g_variant_get(*parent, "(v)", &value);
-    auto next =
-        g_variant_is_of_type(value, G_VARIANT_TYPE("(so)")) ? pathOf(value, "(&so)") : std::nullopt;
-    g_variant_unref(value);
+    GVariant* value = AtspiCallBatch::propertyValue(*parent, "(so)");
+    auto next = value ? pathOf(value, "(&so)") : std::nullopt;
+    if (value) g_variant_unref(value);
     if (!next) return visible;
     path = *next;
   }

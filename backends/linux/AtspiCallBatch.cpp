@@ -176,6 +176,12 @@ GVariant* AtspiCallBatch::callOne(const AtspiRoute& route, int timeoutMs, const 
   return *reply ? g_variant_ref(*reply) : nullptr;
 }
 
+GVariant** AtspiCallBatch::sendProperty(const std::string& path, const char* interface,
+                                        const char* property) {
+  return send(path, "org.freedesktop.DBus.Properties", "Get",
+              g_variant_new("(ss)", interface, property), "(v)");
+}
+
 GVariant* AtspiCallBatch::propertyValue(GVariant* reply, const char* type) {
   if (!reply) return nullptr;
   GVariant* value = nullptr;

@@ -38,6 +38,9 @@ class AtspiCallBatch {
   // floating, as GDBus does.
   GVariant** send(const std::string& path, const char* interface, const char* method,
                   GVariant* parameters, const char* replyType);
+  // Asks for one property alone (Qt 6.4 crashes when asked for all of an interface's at once); the
+  // reply is "(v)", for `propertyValue`.
+  GVariant** sendProperty(const std::string& path, const char* interface, const char* property);
   // Waits for every reply sent so far, until the time-out after the first call at the latest.
   void wait();
   // Whether a call ran into its time-out, or found the application gone: it does not answer.

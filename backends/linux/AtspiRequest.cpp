@@ -219,9 +219,7 @@ AXValue AtspiRequest::readVerticalScrollBar() {
 std::optional<AtspiRequest::Range> AtspiRequest::valueRange(const std::string& path) {
   constexpr const char* kValue = "org.a11y.atspi.Value";
   AtspiCallBatch batch(route_, timeoutMs_);
-  auto get = [&](const char* property) {
-    return batch.send(path, kProperties, "Get", g_variant_new("(ss)", kValue, property), "(v)");
-  };
+  auto get = [&](const char* property) { return batch.sendProperty(path, kValue, property); };
   GVariant** min = get("MinimumValue");
   GVariant** max = get("MaximumValue");
   batch.wait();

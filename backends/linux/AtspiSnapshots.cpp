@@ -19,13 +19,13 @@ constexpr long kMaxDirectElements = 20000;
 // budget would only lengthen the scan: such trees are walked element by element instead.
 constexpr int kReadTimeoutMs = 800;
 
+}  // namespace
+
 std::string shortInterfaceName(const char* name) {
   constexpr const char* prefix = "org.a11y.atspi.";
   std::size_t n = std::strlen(prefix);
   return std::strncmp(name, prefix, n) == 0 ? std::string(name + n) : std::string(name);
 }
-
-}  // namespace
 
 std::optional<AtspiSnapshotNode> AtspiSnapshots::take(const std::string& busName,
                                                       const std::string& path) {

@@ -130,6 +130,9 @@ class AtspiSnapshots {
 
 // The structure of an application; absent when it does not answer GetItems in time (toolkits
 // without the cache interface, or a reply too big for the time-out).
+// An AT-SPI interface's name without "org.a11y.atspi." ("Text", "Component").
+std::string shortInterfaceName(const char* name);
+
 std::optional<AtspiSnapshot> readAtspiSnapshot(GDBusConnection* bus, const std::string& busName,
                                                int timeoutMs);
 
