@@ -26,15 +26,41 @@ bool hasWordPixels(xcb_connection_t* c, std::uint8_t depth) {
   return false;
 }
 
-Image blankImage(int width, int height) {
+Image blankImage(int width, int height, std::uint8_t alpha = 255) {
   Image image;
   image.width = width;
   image.height = height;
   image.format = Image::Format::rgba8;
   image.bytesPerRow = static_cast<std::size_t>(width) * 4;
   image.pixels.assign(image.bytesPerRow * height, 0);
-  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = alpha;
   return image;
+}
+
+// The parts of `area` that no on-screen window covers, borders included.
+std::vector<Rect> uncovered(const Rect& area, const std::vector<X11Window>& windows) {
+  std::vector<Rect> parts{area};
+  for (const X11Window& window : windows) {
+    if (!window.isOnScreen) continue;
+    const Rect cover = window.frame.insetBy(-window.borderWidth, -window.borderWidth);
+    std::vector<Rect> rest;
+    auto keep = [&](double x, double y, double width, double height) {
+      if (width > 0 && height > 0) rest.emplace_back(x, y, width, height);
+    };
+    for (const Rect& p : parts) {
+      if (!p.intersects(cover)) {
+        rest.push_back(p);
+        continue;
+      }
+      const Rect i = p.intersection(cover);
+      keep(p.minX(), p.minY(), p.width(), i.minY() - p.minY());
+      keep(p.minX(), i.maxY(), p.width(), p.maxY() - i.maxY());
+      keep(p.minX(), i.minY(), i.minX() - p.minX(), i.height());
+      keep(i.maxX(), i.minY(), p.maxX() - i.maxX(), i.height());
+    }
+    parts = std::move(rest);
+  }
+  return parts;
 }
 
 // Each output pixel averages the source pixels it covers, so that a change anywhere in the source
@@ -238,7 +264,7 @@ bool X11ScreenCapture::readArea(xcb_drawable_t drawable, int x, int y, int width
   return ok;
 }
 
-void X11ScreenCapture::paintBackground(Image& canvas, const Rect& canvasFrame, const Rect& area) {
+void X11ScreenCapture::paintWallpaper(Image& canvas, const Rect& canvasFrame, const Rect& area) {
   const int x = static_cast<int>(area.minX() - canvasFrame.minX());
   const int y = static_cast<int>(area.minY() - canvasFrame.minY());
   const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
@@ -252,6 +278,58 @@ void X11ScreenCapture::paintBackground(Image& canvas, const Rect& canvasFrame, c
     std::uint8_t* d = &canvas.pixels[(y + row) * canvas.bytesPerRow + x * 4];
     for (int col = 0; col < w; ++col, d += 4) d[0] = d[1] = d[2] = 0, d[3] = 255;
   }
+}
+
+void X11ScreenCapture::paintBackground(Image& canvas, const Rect& canvasFrame, const Rect& area) {
+  const int x = static_cast<int>(area.minX() - canvasFrame.minX());
+  const int y = static_cast<int>(area.minY() - canvasFrame.minY());
+  const int rootX = static_cast<int>(area.minX()), rootY = static_cast<int>(area.minY());
+  const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+  std::lock_guard lock(desktopMutex_);
+  const bool remembered = rootX + w <= desktop_.width && rootY + h <= desktop_.height;
+  auto seen = [&](int row) {
+    return &desktop_.pixels[(rootY + row) * desktop_.bytesPerRow + rootX * 4];
+  };
+  bool whole = remembered;
+  for (int row = 0; whole && row < h; ++row) {
+    const std::uint8_t* s = seen(row);
+    for (int col = 0; whole && col < w; ++col) whole = s[col * 4 + 3] != 0;
+  }
+  if (!whole) paintWallpaper(canvas, canvasFrame, area);
+  if (!remembered) return;
+  for (int row = 0; row < h; ++row) {
+    const std::uint8_t* s = seen(row);
+    std::uint8_t* d = &canvas.pixels[(y + row) * canvas.bytesPerRow + x * 4];
+    for (int col = 0; col < w; ++col)
+      if (s[col * 4 + 3]) std::memcpy(d + col * 4, s + col * 4, 4);
+  }
+}
+
+void X11ScreenCapture::rememberDesktop(const Image& canvas, const Rect& canvasFrame,
+                                       const std::vector<X11Window>& stacked) {
+  const xcb_screen_t* screen = x_->screen();
+  auto bare = uncovered(Rect(0, 0, screen->width_in_pixels, screen->height_in_pixels), stacked);
+  std::lock_guard lock(desktopMutex_);
+  if (desktop_.width != screen->width_in_pixels || desktop_.height != screen->height_in_pixels) {
+    desktop_ = blankImage(screen->width_in_pixels, screen->height_in_pixels, 0);
+    lastBare_.clear();
+  }
+  // Only what was bare at the previous capture too: a window unmapped since may still show until
+  // the compositor has painted again, and one unmapped between the read and the listing does.
+  for (const Rect& now : bare) {
+    for (const Rect& before : lastBare_) {
+      const Rect part = now.intersection(before).intersection(canvasFrame);
+      if (part.isEmpty()) continue;
+      const int x = static_cast<int>(part.minX()), w = static_cast<int>(part.width());
+      const int canvasX = x - static_cast<int>(canvasFrame.minX());
+      const int canvasTop = static_cast<int>(canvasFrame.minY());
+      for (int row = static_cast<int>(part.minY()); row < static_cast<int>(part.maxY()); ++row)
+        std::memcpy(&desktop_.pixels[row * desktop_.bytesPerRow + x * 4],
+                    &canvas.pixels[(row - canvasTop) * canvas.bytesPerRow + canvasX * 4],
+                    static_cast<std::size_t>(w) * 4);
+    }
+  }
+  lastBare_ = std::move(bare);
 }
 
 bool X11ScreenCapture::paintWindow(Image& canvas, const Rect& canvasFrame, const X11Window& window,
@@ -295,6 +373,7 @@ std::optional<Image> X11ScreenCapture::captureDisplay(const Rect& frame,
 
   auto stacked = windows_.stackedWindows();
   if (!stacked) return std::nullopt;
+  rememberDesktop(canvas, area, *stacked);
   std::vector<const X11Window*> bottomToTop;
   std::vector<Rect> hidden;
   for (auto it = stacked->rbegin(); it != stacked->rend(); ++it) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "backends/linux/X11Connection.h"
 #include "backends/linux/X11Screens.h"
@@ -15,8 +16,9 @@ namespace tarvolen::linux_backend {
 
 // Screenshots of the root window. The windows of excluded applications are painted over with what
 // lies beneath them, composed from the other windows' Composite pixmaps; without a compositor that
-// content does not exist and the excluded areas show only the background. Completions run before
-// the call returns.
+// content does not exist and the excluded areas show only the background. The background is the
+// desktop as last seen there, kept in memory: many desktops publish no wallpaper and their
+// compositor or the server draws it. Completions run before the call returns.
 class X11ScreenCapture final : public ScreenCapture {
  public:
   // `sharedMemory` false reads every pixel through the socket (for comparisons). Without a
@@ -41,6 +43,9 @@ class X11ScreenCapture final : public ScreenCapture {
   bool paintWindow(Image& canvas, const Rect& canvasFrame, const X11Window& window,
                    const Rect& area);
   void paintBackground(Image& canvas, const Rect& canvasFrame, const Rect& area);
+  void paintWallpaper(Image& canvas, const Rect& canvasFrame, const Rect& area);
+  void rememberDesktop(const Image& canvas, const Rect& canvasFrame,
+                       const std::vector<X11Window>& stacked);
   bool readArea(xcb_drawable_t drawable, int x, int y, int width, int height, Image& canvas,
                 int canvasX, int canvasY, bool blend);
   bool ensureSegment(std::size_t size);
@@ -59,6 +64,9 @@ class X11ScreenCapture final : public ScreenCapture {
   std::mutex segmentMutex_;
   bool usesSharedMemory_ = false;  // guarded by segmentMutex_ once constructed
   Segment segment_;
+  std::mutex desktopMutex_;
+  Image desktop_;               // root-sized; alpha 0 where the desktop has not been seen
+  std::vector<Rect> lastBare_;  // the root's parts no window covered at the previous capture
 };
 
 }  // namespace tarvolen::linux_backend

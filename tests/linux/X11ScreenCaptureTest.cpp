@@ -69,6 +69,129 @@ TEST(X11ScreenCapture, ExcludedApplicationsShowWhatLiesBeneathThem) {
   EXPECT_EQ(pixel(*filtered, Point(5, 5)), pixel(*plain, Point(5, 5)));
 }
 
+// Paints the desktop one colour for the server and for a compositor, which draws the pixmap that
+// _XSETROOT_ID names (as xsetroot leaves it) and publishes no wallpaper; the server's own
+// background returns afterwards.
+class DesktopColour {
+ public:
+  explicit DesktopColour(std::shared_ptr<X11Connection> x) : x_(std::move(x)) {}
+  ~DesktopColour() {
+    xcb_connection_t* c = x_->get();
+    xcb_delete_property(c, x_->root(), x_->atom("_XSETROOT_ID"));
+    const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(c, x_->root(), XCB_CW_BACK_PIXMAP, &none);
+    xcb_clear_area(c, 0, x_->root(), 0, 0, 0, 0);
+    if (pixmap_) xcb_free_pixmap(c, pixmap_);
+    xcb_flush(c);
+  }
+  DesktopColour(const DesktopColour&) = delete;
+  DesktopColour& operator=(const DesktopColour&) = delete;
+
+  void set(std::uint32_t rgb) {
+    xcb_connection_t* c = x_->get();
+    const xcb_pixmap_t old = pixmap_;
+    pixmap_ = xcb_generate_id(c);
+    xcb_create_pixmap(c, x_->screen()->root_depth, pixmap_, x_->root(), 1, 1);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap_, XCB_GC_FOREGROUND, &rgb);
+    const xcb_rectangle_t one{0, 0, 1, 1};
+    xcb_poly_fill_rectangle(c, pixmap_, gc, 1, &one);
+    xcb_free_gc(c, gc);
+    xcb_change_window_attributes(c, x_->root(), XCB_CW_BACK_PIXEL, &rgb);
+    xcb_clear_area(c, 0, x_->root(), 0, 0, 0, 0);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x_->root(), x_->atom("_XSETROOT_ID"),
+                        XCB_ATOM_PIXMAP, 32, 1, &pixmap_);
+    if (old) xcb_free_pixmap(c, old);
+    // A compositor paints the new background where something changed: everywhere, for a moment.
+    const xcb_window_t cover = xcb_generate_id(c);
+    const std::uint32_t values[] = {1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, x_->root(), 0, 0,
+                      x_->screen()->width_in_pixels, x_->screen()->height_in_pixels, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(c, cover);
+    xcb_destroy_window(c, cover);
+    xcb_flush(c);
+  }
+
+ private:
+  std::shared_ptr<X11Connection> x_;
+  xcb_pixmap_t pixmap_ = 0;
+};
+
+// The desktop under our own windows is the one seen there before they showed, whoever draws it.
+TEST(X11ScreenCapture, ExcludedWindowsShowTheDesktopAsLastSeenThere) {
+  auto x = connection();
+  ASSERT_TRUE(x);
+  const ProcessID self = static_cast<ProcessID>(::getpid());
+  const Rect screen(0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels);
+  X11WindowServer server(x);
+  X11ScreenCapture capture(x, self);
+  DesktopColour desktop(x);
+  X11TestWindow::Options below;
+  below.frame = Rect(200, 200, 500, 400);
+  below.pid = 900102;
+  below.color = 0x00c000;
+  X11TestWindow other(x, below);
+  ASSERT_TRUE(eventually([&] { return frameOf(server, other.id()).has_value(); }));
+
+  X11TestWindow::Options own;
+  own.frame = Rect(600, 300, 400, 300);
+  own.pid = self;
+  own.color = 0xff00ff;
+  std::optional<X11TestWindow> mine;
+  std::optional<Rect> ownFrame;
+  // Over the other window near the left edge, over the desktop near the right one.
+  auto overWindow = [&] { return Point(ownFrame->minX() + 30, ownFrame->midY()); };
+  auto overDesktop = [&] { return Point(ownFrame->maxX() - 30, ownFrame->midY()); };
+  auto show = [&] {
+    mine.emplace(x, own);
+    ownFrame.reset();
+    return eventually([&] {
+      if (!ownFrame) ownFrame = frameOf(server, mine->id());
+      auto plain = ownFrame ? capture.captureDisplay(screen, {}) : std::nullopt;
+      return plain && pixel(*plain, overDesktop()) == 0xff00ff;
+    });
+  };
+  // Captures that see the desktop bare, as the refreshes before a search's overlay shows.
+  auto seeBare = [&](std::uint32_t colour) {
+    const Point probe(own.frame.maxX() - 30, own.frame.midY());
+    return eventually([&] {
+             auto image = capture.captureDisplay(screen, {self});
+             return image && pixel(*image, probe) == colour;
+           }) &&
+           capture.captureDisplay(screen, {self});
+  };
+  auto underOwn = [&](Point p) {
+    auto image = capture.captureDisplay(screen, {self});
+    return image ? pixel(*image, p) : 0xffffffffu;
+  };
+
+  desktop.set(0x6a7b8c);
+  ASSERT_TRUE(seeBare(0x6a7b8c));
+  ASSERT_TRUE(show());
+  EXPECT_EQ(underOwn(overDesktop()), 0x6a7b8cu);
+  EXPECT_EQ(underOwn(overWindow()), 0x00c000u);
+
+  // Gone while the server is held, so that the compositor has not painted the desktop back yet:
+  // what the capture sees there is still our window.
+  xcb_grab_server(x->get());
+  mine.reset();
+  capture.captureDisplay(screen, {self});
+  xcb_ungrab_server(x->get());
+  xcb_flush(x->get());
+  ASSERT_TRUE(show());
+  EXPECT_EQ(underOwn(overDesktop()), 0x6a7b8cu);
+
+  // A desktop that changed while bare is seen anew.
+  mine.reset();
+  desktop.set(0x3c5a2e);
+  ASSERT_TRUE(seeBare(0x3c5a2e));
+  ASSERT_TRUE(show());
+  EXPECT_EQ(underOwn(overDesktop()), 0x3c5a2eu);
+  EXPECT_EQ(underOwn(overWindow()), 0x00c000u);
+}
+
 TEST(X11ScreenCapture, ListsTheDisplaysAndThisProcessAndScalesToTheConfiguration) {
   auto x = connection();
   ASSERT_TRUE(x);
