@@ -264,20 +264,13 @@ bool X11ScreenCapture::readArea(xcb_drawable_t drawable, int x, int y, int width
   return ok;
 }
 
-void X11ScreenCapture::paintWallpaper(Image& canvas, const Rect& canvasFrame, const Rect& area) {
-  const int x = static_cast<int>(area.minX() - canvasFrame.minX());
-  const int y = static_cast<int>(area.minY() - canvasFrame.minY());
-  const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
-  // The wallpaper pixmap that desktop setters publish, else black.
-  if (auto wallpaper = x_->cardinals(x_->root(), x_->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 1);
-      wallpaper && !wallpaper->empty() &&
-      readArea((*wallpaper)[0], static_cast<int>(area.minX()), static_cast<int>(area.minY()), w, h,
-               canvas, x, y, false))
-    return;
-  for (int row = 0; row < h; ++row) {
-    std::uint8_t* d = &canvas.pixels[(y + row) * canvas.bytesPerRow + x * 4];
-    for (int col = 0; col < w; ++col, d += 4) d[0] = d[1] = d[2] = 0, d[3] = 255;
-  }
+bool X11ScreenCapture::paintWallpaper(Image& canvas, const Rect& canvasFrame, const Rect& area) {
+  auto wallpaper = x_->cardinals(x_->root(), x_->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 1);
+  return wallpaper && !wallpaper->empty() &&
+         readArea((*wallpaper)[0], static_cast<int>(area.minX()), static_cast<int>(area.minY()),
+                  static_cast<int>(area.width()), static_cast<int>(area.height()), canvas,
+                  static_cast<int>(area.minX() - canvasFrame.minX()),
+                  static_cast<int>(area.minY() - canvasFrame.minY()), false);
 }
 
 void X11ScreenCapture::paintBackground(Image& canvas, const Rect& canvasFrame, const Rect& area) {
@@ -290,18 +283,39 @@ void X11ScreenCapture::paintBackground(Image& canvas, const Rect& canvasFrame, c
   auto seen = [&](int row) {
     return &desktop_.pixels[(rootY + row) * desktop_.bytesPerRow + rootX * 4];
   };
+  auto target = [&](int row) { return &canvas.pixels[(y + row) * canvas.bytesPerRow + x * 4]; };
   bool whole = remembered;
   for (int row = 0; whole && row < h; ++row) {
     const std::uint8_t* s = seen(row);
-    for (int col = 0; whole && col < w; ++col) whole = s[col * 4 + 3] != 0;
+    std::uint8_t known = 255;
+    for (int col = 0; col < w; ++col) known &= s[col * 4 + 3];
+    whole = known != 0;
   }
-  if (!whole) paintWallpaper(canvas, canvasFrame, area);
-  if (!remembered) return;
+  // Where the desktop was never seen: the wallpaper pixmap that desktop setters publish, else
+  // black.
+  if (!whole && paintWallpaper(canvas, canvasFrame, area)) {
+    for (int row = 0; remembered && row < h; ++row) {
+      const std::uint8_t* s = seen(row);
+      std::uint8_t* d = target(row);
+      for (int col = 0; col < w; ++col)
+        if (s[col * 4 + 3]) std::memcpy(d + col * 4, s + col * 4, 4);
+    }
+    return;
+  }
   for (int row = 0; row < h; ++row) {
+    std::uint8_t* d = target(row);
+    if (!remembered) {
+      for (int col = 0; col < w; ++col, d += 4) d[0] = d[1] = d[2] = 0, d[3] = 255;
+      continue;
+    }
+    // A pixel never seen is all zero: opaque, it is black.
     const std::uint8_t* s = seen(row);
-    std::uint8_t* d = &canvas.pixels[(y + row) * canvas.bytesPerRow + x * 4];
-    for (int col = 0; col < w; ++col)
-      if (s[col * 4 + 3]) std::memcpy(d + col * 4, s + col * 4, 4);
+    for (int col = 0; col < w; ++col) {
+      std::uint32_t v;
+      std::memcpy(&v, s + col * 4, 4);
+      v |= 0xff000000u;
+      std::memcpy(d + col * 4, &v, 4);
+    }
   }
 }
 

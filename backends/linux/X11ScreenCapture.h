@@ -43,7 +43,7 @@ class X11ScreenCapture final : public ScreenCapture {
   bool paintWindow(Image& canvas, const Rect& canvasFrame, const X11Window& window,
                    const Rect& area);
   void paintBackground(Image& canvas, const Rect& canvasFrame, const Rect& area);
-  void paintWallpaper(Image& canvas, const Rect& canvasFrame, const Rect& area);
+  bool paintWallpaper(Image& canvas, const Rect& canvasFrame, const Rect& area);
   void rememberDesktop(const Image& canvas, const Rect& canvasFrame,
                        const std::vector<X11Window>& stacked);
   bool readArea(xcb_drawable_t drawable, int x, int y, int width, int height, Image& canvas,
