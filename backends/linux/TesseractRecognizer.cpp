@@ -155,9 +155,9 @@ std::vector<Band> planBands(int height, int wanted, int overlap, int minimumHeig
 
 // Ink as its distance from the background, dark on white whatever the polarity. The picture is cut
 // into strips 16 pixels wide, and a strip's row is background where one shade fills three quarters
-// of it and goes on in the same row of a strip beside it and, nearly, in the row above or below: a
-// window's paper, the desktop and every row of a title bar's gradient are that large, a bold stroke
-// rarely (a rule one pixel high is not background either). A pixel is measured against the nearest
+// of it and goes on along the row through three strips or more and, nearly, into the row above or
+// below: a window's paper, the desktop and every row of a title bar's gradient are that large, the
+// bar of a bold F or T is not, nor a rule one pixel high. A pixel is measured against the nearest
 // background row above and below it (its own row first) in its own strip and the two beside it,
 // and keeps its distance from the nearest of those shades, so that two backgrounds meeting (a
 // window on the desktop, a title bar over a window) stay background on both sides and text right
@@ -187,17 +187,25 @@ Gray inkOnPaper(const Gray& gray) {
       if (4 * count >= 3 * (end - begin)) shade[cell(y, s)] = static_cast<std::int16_t>(candidate);
     }
   }
+  // A gradient changes a little from row to row.
+  const int run = std::min(3, columns);
   for (int y = 0; y < gray.height; ++y)
-    for (int s = 0; s < columns; ++s) {
-      const int own = shade[cell(y, s)];
-      auto goesOn = [&](int ny, int n, int by) {
-        return n >= 0 && n < columns && ny >= 0 && ny < gray.height && shade[cell(ny, n)] >= 0 &&
-               std::abs(shade[cell(ny, n)] - own) <= by;
-      };
-      // A gradient changes a little from row to row.
-      if (own >= 0 && (columns == 1 || goesOn(y, s - 1, 2) || goesOn(y, s + 1, 2)) &&
-          (gray.height == 1 || goesOn(y - 1, s, 4) || goesOn(y + 1, s, 4)))
-        background[cell(y, s)] = static_cast<std::int16_t>(own);
+    for (int begin = 0, end = 0; begin < columns; begin = end) {
+      end = begin + 1;
+      if (shade[cell(y, begin)] < 0) continue;
+      while (end < columns && shade[cell(y, end)] >= 0 &&
+             std::abs(shade[cell(y, end)] - shade[cell(y, end - 1)]) <= 2)
+        ++end;
+      if (end - begin < run) continue;
+      for (int s = begin; s < end; ++s) {
+        const int own = shade[cell(y, s)];
+        auto goesOn = [&](int ny) {
+          return ny >= 0 && ny < gray.height && shade[cell(ny, s)] >= 0 &&
+                 std::abs(shade[cell(ny, s)] - own) <= 4;
+        };
+        if (gray.height == 1 || goesOn(y - 1) || goesOn(y + 1))
+          background[cell(y, s)] = static_cast<std::int16_t>(own);
+      }
     }
   // The shade of the nearest background row within reach above (and below) each row of a strip.
   std::vector<std::int16_t> above(cells, -1), below(cells, -1);

@@ -95,21 +95,21 @@ TEST(TesseractRecognizer, ReadsTurkishAndEnglishInSeveralFontsSizesAndPolarities
   EXPECT_GE(exact, words * 97 / 100);
 }
 
-// Headings in large bold type: a block of such a line is mostly ink, which must not be taken for
-// the background.
+// Headings in large bold type: a block of such a line is mostly ink, and the bars of F, T, E and Z
+// fill whole rows of it; neither must be taken for the background.
 TEST(TesseractRecognizer, LargeBoldHeadingsKeepTheirStrokes) {
-  const std::string bold = "dejavu/DejaVuSans-Bold.ttf";
-  for (int size : {30, 37, 48})
-    for (bool dark : {false, true}) {
-      SCOPED_TRACE(std::to_string(size) + (dark ? " dark" : ""));
-      TextScene scene(1200, 200, dark ? night : paper);
-      scene.draw(30, 20, "Ağ Ayarları Güncelleme", bold, size, dark ? chalk : ink);
-      scene.draw(30, 40 + TextScene::lineHeight(bold, size), "Bağlantı Şifresi Mümkün", bold, size,
-                 dark ? chalk : ink);
-      auto score = scene.score(recognizer().recognize(scene.image(), request));
-      EXPECT_EQ(score.exact, score.words);
-      for (const auto& miss : score.misses) ADD_FAILURE() << "not exact: " << miss;
-    }
+  for (const std::string bold : {"dejavu/DejaVuSans-Bold.ttf", "dejavu/DejaVuSerif-Bold.ttf"})
+    for (int size : {30, 37, 48})
+      for (bool dark : {false, true}) {
+        SCOPED_TRACE(bold + " " + std::to_string(size) + (dark ? " dark" : ""));
+        TextScene scene(1200, 200, dark ? night : paper);
+        scene.draw(30, 20, "Firefox Tema Eklentileri", bold, size, dark ? chalk : ink);
+        scene.draw(30, 40 + TextScene::lineHeight(bold, size), "Zaman Ayarları Güncelleme", bold,
+                   size, dark ? chalk : ink);
+        auto score = scene.score(recognizer().recognize(scene.image(), request));
+        EXPECT_EQ(score.exact, score.words);
+        for (const auto& miss : score.misses) ADD_FAILURE() << "not exact: " << miss;
+      }
 }
 
 TEST(TesseractRecognizer, BoxesACharacterRangeOnTheDrawnCharacters) {
