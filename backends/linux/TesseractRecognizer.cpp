@@ -6,7 +6,6 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -154,47 +153,85 @@ std::vector<Band> planBands(int height, int wanted, int overlap, int minimumHeig
   return bands;
 }
 
-// Ink as its distance from the background, dark on white whatever the polarity: the background of
-// each block is its commonest shade, and a pixel is measured against the shade of its own or a
-// neighbouring block nearest to it, so that two backgrounds meeting (a window on the desktop) stay
-// background on both sides and text near the edge keeps its contrast.
+// Ink as its distance from the background, dark on white whatever the polarity. The picture is cut
+// into strips 16 pixels wide, and a strip's row is background where one shade fills three quarters
+// of it and goes on along the row through three strips or more and, nearly, into the row above or
+// below: a window's paper, the desktop and every row of a title bar's gradient are that large, the
+// bar of a bold F or T is not, nor a rule one pixel high. A pixel is measured against the nearest
+// background row above and below it (its own row first) in its own strip and the two beside it,
+// and keeps its distance from the nearest of those shades, so that two backgrounds meeting (a
+// window on the desktop, a title bar over a window) stay background on both sides and text right
+// beside such an edge keeps its contrast.
 Gray inkOnPaper(const Gray& gray) {
-  constexpr int block = 16;
-  const int columns = (gray.width + block - 1) / block, rows = (gray.height + block - 1) / block;
-  const auto blocks = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-  std::vector<int> commonest(blocks);
-  std::vector<bool> flat(blocks);
-  for (int by = 0; by < rows; ++by)
-    for (int bx = 0; bx < columns; ++bx) {
-      std::array<int, 256> counts{};
-      int area = 0;
-      for (int y = by * block; y < std::min(gray.height, (by + 1) * block); ++y)
-        for (int x = bx * block; x < std::min(gray.width, (bx + 1) * block); ++x, ++area)
-          ++counts[gray.pixels[static_cast<std::size_t>(y) * gray.width + x]];
-      auto top = std::max_element(counts.begin(), counts.end());
-      const auto i = static_cast<std::size_t>(by) * columns + bx;
-      commonest[i] = static_cast<int>(top - counts.begin());
-      // Mostly one shade: background. A block with much ink (a bold stroke) is not measured from.
-      flat[i] = 4 * *top >= 3 * area;
+  constexpr int strip = 16;
+  constexpr int reach = 32;  // rows looked through above and below a pixel for a background row
+  const int columns = (gray.width + strip - 1) / strip;
+  const auto cell = [columns](int y, int s) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(columns) +
+           static_cast<std::size_t>(s);
+  };
+  const std::size_t cells = cell(gray.height, 0);
+  // The shade filling three quarters of each strip's row, −1 where none does.
+  std::vector<std::int16_t> shade(cells, -1), background(cells, -1);
+  for (int y = 0; y < gray.height; ++y) {
+    const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * gray.width;
+    for (int s = 0; s < columns; ++s) {
+      const int begin = s * strip, end = std::min(gray.width, begin + strip);
+      // Only a majority can fill three quarters, and one pass finds the majority if there is one.
+      int candidate = row[begin], votes = 0;
+      for (int x = begin; x < end; ++x) {
+        if (votes == 0) candidate = row[x];
+        votes += row[x] == candidate ? 1 : -1;
+      }
+      const auto count = std::count(row + begin, row + end, static_cast<std::uint8_t>(candidate));
+      if (4 * count >= 3 * (end - begin)) shade[cell(y, s)] = static_cast<std::int16_t>(candidate);
     }
+  }
+  // A gradient changes a little from row to row.
+  const int run = std::min(3, columns);
+  for (int y = 0; y < gray.height; ++y)
+    for (int begin = 0, end = 0; begin < columns; begin = end) {
+      end = begin + 1;
+      if (shade[cell(y, begin)] < 0) continue;
+      while (end < columns && shade[cell(y, end)] >= 0 &&
+             std::abs(shade[cell(y, end)] - shade[cell(y, end - 1)]) <= 2)
+        ++end;
+      if (end - begin < run) continue;
+      for (int s = begin; s < end; ++s) {
+        const int own = shade[cell(y, s)];
+        auto goesOn = [&](int ny) {
+          return ny >= 0 && ny < gray.height && shade[cell(ny, s)] >= 0 &&
+                 std::abs(shade[cell(ny, s)] - own) <= 4;
+        };
+        if (gray.height == 1 || goesOn(y - 1) || goesOn(y + 1))
+          background[cell(y, s)] = static_cast<std::int16_t>(own);
+      }
+    }
+  // The shade of the nearest background row within reach above (and below) each row of a strip.
+  std::vector<std::int16_t> above(cells, -1), below(cells, -1);
+  for (int s = 0; s < columns; ++s) {
+    for (int y = 0, last = -1; y < gray.height; ++y) {
+      if (background[cell(y, s)] >= 0) last = y;
+      if (last >= 0 && y - last <= reach) above[cell(y, s)] = background[cell(last, s)];
+    }
+    for (int y = gray.height - 1, last = -1; y >= 0; --y) {
+      if (background[cell(y, s)] >= 0) last = y;
+      if (last >= 0 && last - y <= reach) below[cell(y, s)] = background[cell(last, s)];
+    }
+  }
   Gray out{gray.width, gray.height, std::vector<std::uint8_t>(gray.pixels.size())};
   for (int y = 0; y < gray.height; ++y) {
-    const int by = y / block;
+    const std::uint8_t* row = gray.pixels.data() + static_cast<std::size_t>(y) * gray.width;
+    std::uint8_t* to = out.pixels.data() + static_cast<std::size_t>(y) * gray.width;
     for (int x = 0; x < gray.width; ++x) {
-      const int bx = x / block;
-      const int p = gray.pixels[static_cast<std::size_t>(y) * gray.width + x];
-      int nearest = -1;
-      for (int ny = std::max(0, by - 1); ny <= std::min(rows - 1, by + 1); ++ny)
-        for (int nx = std::max(0, bx - 1); nx <= std::min(columns - 1, bx + 1); ++nx) {
-          const auto i = static_cast<std::size_t>(ny) * columns + nx;
-          if (!flat[i]) continue;
-          const int d = std::abs(p - commonest[i]);
-          nearest = nearest < 0 ? d : std::min(nearest, d);
-        }
-      if (nearest < 0)
-        nearest = std::abs(p - commonest[static_cast<std::size_t>(by) * columns + bx]);
-      out.pixels[static_cast<std::size_t>(y) * gray.width + x] =
-          static_cast<std::uint8_t>(255 - std::min(255, 2 * nearest));
+      const int s = x / strip, p = row[x];
+      int nearest = 256;
+      for (int n = std::max(0, s - 1); n <= std::min(columns - 1, s + 1); ++n)
+        for (int b : {above[cell(y, n)], below[cell(y, n)]})
+          if (b >= 0) nearest = std::min(nearest, std::abs(p - b));
+      // No background near (a picture, say): the pixel as captured.
+      to[x] = nearest > 255 ? static_cast<std::uint8_t>(p)
+                            : static_cast<std::uint8_t>(255 - std::min(255, 2 * nearest));
     }
   }
   return out;

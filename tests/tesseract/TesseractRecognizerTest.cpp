@@ -95,6 +95,23 @@ TEST(TesseractRecognizer, ReadsTurkishAndEnglishInSeveralFontsSizesAndPolarities
   EXPECT_GE(exact, words * 97 / 100);
 }
 
+// Headings in large bold type: a block of such a line is mostly ink, and the bars of F, T, E and Z
+// fill whole rows of it; neither must be taken for the background.
+TEST(TesseractRecognizer, LargeBoldHeadingsKeepTheirStrokes) {
+  for (const std::string bold : {"dejavu/DejaVuSans-Bold.ttf", "dejavu/DejaVuSerif-Bold.ttf"})
+    for (int size : {30, 37, 48})
+      for (bool dark : {false, true}) {
+        SCOPED_TRACE(bold + " " + std::to_string(size) + (dark ? " dark" : ""));
+        TextScene scene(1200, 200, dark ? night : paper);
+        scene.draw(30, 20, "Firefox Tema Eklentileri", bold, size, dark ? chalk : ink);
+        scene.draw(30, 40 + TextScene::lineHeight(bold, size), "Zaman Ayarları Güncelleme", bold,
+                   size, dark ? chalk : ink);
+        auto score = scene.score(recognizer().recognize(scene.image(), request));
+        EXPECT_EQ(score.exact, score.words);
+        for (const auto& miss : score.misses) ADD_FAILURE() << "not exact: " << miss;
+      }
+}
+
 TEST(TesseractRecognizer, BoxesACharacterRangeOnTheDrawnCharacters) {
   for (bool dark : {false, true}) {
     TextScene scene(900, 200, dark ? night : paper);
@@ -196,7 +213,9 @@ TEST(TesseractRecognizer, ALineTallerThanTheBandOverlapIsReadOnceAndBoxedOnItsOw
 }
 
 // Two terminal windows on a mid-grey full-HD desktop: a tiny line in one near the top, a larger one
-// in the other, whose window moves across the searcher's band edge at row 675.
+// in the other, whose window moves across the searcher's band edges at rows 405, 540, 675 and 810.
+// Each window is framed with a flat title bar, or as the window manager here draws it: a one-pixel
+// border and a title bar whose shade falls row by row down to a dark rule.
 TEST(TesseractRecognizer, WhiteWindowsOnAGreyDesktopAreReadInEveryPlace) {
   const Colour desktop{128, 128, 128}, window{255, 255, 255}, title{196, 212, 236}, black{0, 0, 0};
   const std::string mono = "dejavu/DejaVuSansMono.ttf";
@@ -204,32 +223,53 @@ TEST(TesseractRecognizer, WhiteWindowsOnAGreyDesktopAreReadInEveryPlace) {
     double windowTop;
     const char* place;  // of the larger line (26 rows below its window's top, 19 high)
   };
-  const std::vector<Case> cases{{300, "inside the third band"},
-                                {500, "on the fourth band's lower half, the cursor right under it"},
-                                {585, "in the middle of the fifth band"},
-                                {628, "just above the edge"},
-                                {650, "from the edge on"},
-                                {662, "just below the edge"}};
+  const std::vector<Case> cases{
+      {300, "inside the third band"},
+      {400, "inside the fourth band, its window's top just above the edge"},
+      {500, "on the fourth band's lower half, the cursor right under it"},
+      {550, "inside the fifth band, its window's top just below the edge"},
+      {575, "inside the fifth band, its window's top 35 rows below the edge"},
+      {585, "in the middle of the fifth band"},
+      {628, "just above the edge"},
+      {650, "from the edge on"},
+      {662, "just below the edge"},
+      {725, "in the sixth band, its window's top below the edge"},
+      {800, "inside the seventh band, its window's top just above the edge"}};
+  auto frame = [&](TextScene& scene, const Rect& area, bool shaded) {
+    if (!shaded) {
+      scene.fill(area, window);
+      scene.fill(Rect(area.minX(), area.minY(), area.width(), 20), title);
+      return;
+    }
+    scene.fill(area, Colour{89, 89, 89});
+    scene.fill(area.insetBy(1, 1), window);
+    for (int row = 0; row < 20; ++row) {
+      auto shade = static_cast<std::uint8_t>(206 - row * 52 / 19);
+      scene.fill(Rect(area.minX() + 1, area.minY() + 1 + row, area.width() - 2, 1),
+                 Colour{shade, shade, shade});
+    }
+    scene.fill(Rect(area.minX() + 1, area.minY() + 21, area.width() - 2, 1), Colour{113, 113, 113});
+  };
   for (int recognizers : {2, 8}) {
     TesseractRecognizer banded(withRecognizers(recognizers));
-    for (const auto& c : cases) {
-      TextScene scene(1920, 1080, desktop);
-      scene.fill(Rect(900, 50, 366, 160), window);
-      scene.fill(Rect(900, 50, 366, 20), title);
-      scene.draw(904, 72, "xterm de Kestane yazisi", mono, 10, black);
-      scene.fill(Rect(200, c.windowTop, 604, 170), window);
-      scene.fill(Rect(200, c.windowTop, 604, 20), title);
-      const double line = c.windowTop + 26;
-      scene.draw(202, line, "buyuk Kestane yazisi", mono, 19, black);
-      scene.fill(Rect(202, line + TextScene::lineHeight(mono, 19), 11, 22), black);  // the cursor
-      std::string read;
-      int found = 0;
-      for (const auto& l : readInBands(banded, scene.image(), 8)) {
-        read += "«" + l->string() + "» ";
-        found += l->string().find("Kestane") != std::string::npos;
+    for (bool shaded : {false, true})
+      for (const auto& c : cases) {
+        TextScene scene(1920, 1080, desktop);
+        frame(scene, Rect(900, 50, 366, 160), shaded);
+        scene.draw(904, 72, "xterm de Kestane yazisi", mono, 10, black);
+        frame(scene, Rect(200, c.windowTop, 604, 170), shaded);
+        const double line = c.windowTop + 26;
+        scene.draw(202, line, "buyuk Kestane yazisi", mono, 19, black);
+        scene.fill(Rect(202, line + TextScene::lineHeight(mono, 19), 11, 22), black);  // the cursor
+        std::string read;
+        int found = 0;
+        for (const auto& l : readInBands(banded, scene.image(), 8)) {
+          read += "«" + l->string() + "» ";
+          found += l->string().find("Kestane") != std::string::npos;
+        }
+        EXPECT_EQ(found, 2) << c.place << (shaded ? ", shaded title bar, " : ", flat title bar, ")
+                            << recognizers << " recognisers: " << read;
       }
-      EXPECT_EQ(found, 2) << c.place << ", " << recognizers << " recognisers: " << read;
-    }
   }
 }
 
