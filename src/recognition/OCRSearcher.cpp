@@ -77,6 +77,17 @@ std::optional<std::pair<double, double>> rowsOf(const OCRLine& line) {
   return std::pair{1 - b.maxY(), 1 - b.minY()};
 }
 
+// The summed widths of the lines' boxes, as a share of the display's width.
+double inkWidth(const std::vector<OCRLine>& lines) {
+  double width = 0;
+  for (const auto& line : lines) {
+    if (!line.candidate) continue;
+    auto box = line.candidate->boundingBox(TextRange{0, line.candidate->string().size()});
+    if (box && !box->isNull()) width += box->standardized().width();
+  }
+  return width;
+}
+
 // The rows of a changed band to read again (fractions of the display's height): those where its
 // fingerprint changed, grown to hold every last-read line they touch whole, so that the band's
 // other lines keep their reading. Nothing (the whole band) when that is more than half of it or a
@@ -329,11 +340,14 @@ void OCRSearcher::readChangedBands(std::shared_ptr<Scan> scan) {
 
 void OCRSearcher::readBands(std::shared_ptr<Scan> scan, std::size_t index, Image image) {
   DisplayScan& target = scan->displays[index];
-  std::vector<ImageBand> rows;
   auto count = static_cast<std::int64_t>(target.bands);
+  auto wholeBand = [&](std::size_t band) {
+    return ImageBand{static_cast<int>(image.height * static_cast<std::int64_t>(band) / count),
+                     static_cast<int>(image.height * static_cast<std::int64_t>(band + 1) / count)};
+  };
+  std::vector<ImageBand> rows;
   for (std::size_t band : target.changed) {
-    ImageBand whole{static_cast<int>(image.height * static_cast<std::int64_t>(band) / count),
-                    static_cast<int>(image.height * static_cast<std::int64_t>(band + 1) / count)};
+    ImageBand whole = wholeBand(band);
     if (const auto& part = target.parts[band]) {
       int top = static_cast<int>(std::floor(part->first * image.height));
       int bottom = static_cast<int>(std::ceil(part->second * image.height));
@@ -342,34 +356,57 @@ void OCRSearcher::readBands(std::shared_ptr<Scan> scan, std::size_t index, Image
     }
     rows.push_back(whole);
   }
-  recognizer_.recognizeBands(
-      image, recognitionRequest(), rows, [&](std::size_t k, TextRecognizer::Candidates found) {
-        if (k >= target.changed.size()) return;
-        std::size_t band = target.changed[k];
-        std::vector<OCRLine> lines;
-        for (auto& candidate : found)
-          if (candidate)
-            lines.push_back(recognisedLine(std::move(candidate), target.display.frame));
-        // Read in part: the band's lines outside that part keep their last reading.
-        if (const auto& part = target.parts[band]) {
-          for (const auto& line : target.lastReading[band]) {
-            auto span = rowsOf(line);
-            double middle = span ? (span->first + span->second) / 2 : part->first;
-            if (middle < part->first || middle >= part->second) lines.push_back(line);
-          }
-          std::stable_sort(lines.begin(), lines.end(), [](const OCRLine& a, const OCRLine& b) {
-            auto ra = rowsOf(a), rb = rowsOf(b);
-            return (ra ? ra->first : 0) < (rb ? rb->first : 0);
-          });
-        }
-        if (!target.fingerprints[band].empty())
-          cache_.storeBand(target.display.displayID, band, target.bands,
-                           OCRSearcherCache::Band{target.fingerprints[band], lines});
-        std::lock_guard lock(scan->lock);
-        target.lines[band] = std::move(lines);
-        target.lastReading[band].clear();
-        scan->progress(scan->knownLines(true));
+  std::mutex againLock;
+  std::vector<std::size_t> again;  // bands read in part whose lines came back cut short
+  auto take = [&](std::size_t band, TextRecognizer::Candidates found, bool inPart) {
+    std::vector<OCRLine> lines;
+    for (auto& candidate : found)
+      if (candidate) lines.push_back(recognisedLine(std::move(candidate), target.display.frame));
+    // Read in part: the band's lines outside that part keep their last reading.
+    if (inPart) {
+      const double fresh = inkWidth(lines);
+      const auto& part = *target.parts[band];
+      std::vector<OCRLine> replaced;
+      for (const auto& line : target.lastReading[band]) {
+        auto span = rowsOf(line);
+        double middle = span ? (span->first + span->second) / 2 : part.first;
+        (middle < part.first || middle >= part.second ? lines : replaced).push_back(line);
+      }
+      // Tesseract reads a line on a strip of its own rows less surely than within its band (a
+      // caret blinking in a text line once lost the line's last three words that way), so a line
+      // that comes back much narrower is read again with its band, and that reading stands.
+      if (fresh < 0.8 * inkWidth(replaced)) {
+        std::lock_guard lock(againLock);
+        again.push_back(band);
+        return;
+      }
+      std::stable_sort(lines.begin(), lines.end(), [](const OCRLine& a, const OCRLine& b) {
+        auto ra = rowsOf(a), rb = rowsOf(b);
+        return (ra ? ra->first : 0) < (rb ? rb->first : 0);
       });
+    }
+    if (!target.fingerprints[band].empty())
+      cache_.storeBand(target.display.displayID, band, target.bands,
+                       OCRSearcherCache::Band{target.fingerprints[band], lines});
+    std::lock_guard lock(scan->lock);
+    target.lines[band] = std::move(lines);
+    target.lastReading[band].clear();
+    scan->progress(scan->knownLines(true));
+  };
+  recognizer_.recognizeBands(image, recognitionRequest(), rows,
+                             [&](std::size_t k, TextRecognizer::Candidates found) {
+                               if (k >= target.changed.size()) return;
+                               std::size_t band = target.changed[k];
+                               take(band, std::move(found), target.parts[band].has_value());
+                             });
+  if (!again.empty()) {
+    std::vector<ImageBand> whole;
+    for (std::size_t band : again) whole.push_back(wholeBand(band));
+    recognizer_.recognizeBands(image, recognitionRequest(), whole,
+                               [&](std::size_t k, TextRecognizer::Candidates found) {
+                                 if (k < again.size()) take(again[k], std::move(found), false);
+                               });
+  }
   // The screenshot is not kept beyond its recognition: `image` ends here.
 }
 

@@ -349,6 +349,42 @@ TEST_F(OCRSearcherScan, AChangedLineIsReadAgainWithoutTheRestOfItsBand) {
   EXPECT_EQ(texts(third), (std::vector<std::string>{"line 20 gray 70", "line 80 gray 70"}));
 }
 
+// A line read again alone can come back cut short although little changed; it is then read with its
+// band, whose reading stands even when it is short too (text deleted).
+TEST_F(OCRSearcherScan, ALineReadAgainAloneThatComesBackCutShortIsReadWithItsBand) {
+  bool deleted = false;
+  // In points of a 400-point display: band 0 holds lines at 20–40 and 80–100; read on a strip of
+  // its own rows, the second line loses its end.
+  recognizer.respond = [&](const Image& image) {
+    const auto& rows = recognizer.bandCalls.back();
+    const bool alone = rows.size() == 1 && rows[0].bottom - rows[0].top < 100;
+    auto gray = std::to_string(image.pixels[static_cast<std::size_t>(90 * 2) * image.bytesPerRow]);
+    FakeTextRecognizer::Candidates lines;
+    lines.push_back(
+        std::make_shared<FakeTextCandidate>("line 20", Rect(0, 1 - 40.0 / 400, 1, 20.0 / 400)));
+    const bool cut = alone || deleted;
+    lines.push_back(
+        std::make_shared<FakeTextCandidate>(cut ? "line 80 cut" : "line 80 gray " + gray,
+                                            Rect(0, 1 - 100.0 / 400, cut ? 0.3 : 1, 20.0 / 400)));
+    return lines;
+  };
+  showOneDisplay(100);
+  ASSERT_EQ(texts(scan()), (std::vector<std::string>{"line 20", "line 80 gray 100"}));
+
+  capture.pictures[1] = withRows(capture.pictures[1], 85, 95, 50);
+  EXPECT_EQ(texts(scan()), (std::vector<std::string>{"line 20", "line 80 gray 50"}));
+  ASSERT_EQ(recognizer.bandCalls.size(), 3u);
+  EXPECT_GT(recognizer.bandCalls[1][0].top, 80);  // the line alone first
+  EXPECT_EQ(recognizer.bandCalls[2], (std::vector<ImageBand>{{0, 266}}));
+
+  deleted = true;
+  capture.pictures[1] = withRows(capture.pictures[1], 85, 95, 60);
+  EXPECT_EQ(texts(scan()), (std::vector<std::string>{"line 20", "line 80 cut"}));
+  EXPECT_EQ(recognizer.bandCalls.size(), 5u);
+  EXPECT_EQ(texts(scan()), (std::vector<std::string>{"line 20", "line 80 cut"}));
+  EXPECT_EQ(recognizer.bandCalls.size(), 5u);  // nothing changed since
+}
+
 TEST_F(OCRSearcherScan, InkChangedOnABandEdgeRereadsTheBandItsLineBelongsTo) {
   // Points 133⅓ and 266⅔ part the three bands; points 134 and 135 are band 0's margin row and
   // band 1's own. Band 0's line ends at `lineBottom` (a fraction of the height) and at `lineRight`;
