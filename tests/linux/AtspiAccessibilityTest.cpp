@@ -473,7 +473,13 @@ TEST(AtspiModalDialog, ADialogOpenedJustAfterAWalkIsInTheNextOne) {
   app.process().signal(SIGUSR1);
   testing::ChildProcess shown({"/usr/bin/xdotool", "search", "--sync", "--name", "^Onay$"});
   ASSERT_EQ(shown.finish(10s).second, 0);
-  usleep(200 * 1000);
+  // The window is mapped before the application has put the dialog on the bus; a reader of its
+  // own, which walked nothing before, tells when it has.
+  AtspiAccessibility fresh;
+  deadline = std::chrono::steady_clock::now() + 10s;
+  while (!shows(walkFromWindows(fresh, app.pid()), "Onay") &&
+         std::chrono::steady_clock::now() < deadline)
+    usleep(50 * 1000);
   EXPECT_TRUE(shows(walkFromWindows(ax, app.pid()), "Onay"));
 }
 

@@ -43,6 +43,19 @@ FindResult findOnceReady(const std::string& query, std::vector<std::string> flag
   return r;
 }
 
+// Polls `find` until one of the word's hits begins right of `minX`: its window has been moved
+// there, has laid itself out again and answers a walk.
+bool foundRightOf(const std::string& word, double minX) {
+  auto deadline = std::chrono::steady_clock::now() + 40s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    FindResult r = find(word, {"--no-ocr"});
+    for (const Hit& h : r.hits)
+      if (h.rect.minX() >= minX) return true;
+    usleep(500 * 1000);
+  }
+  return false;
+}
+
 void run(const std::vector<std::string>& argv) {
   ChildProcess child(argv);
   EXPECT_EQ(child.finish(10s).second, 0) << argv.front();
@@ -100,7 +113,11 @@ class ToolkitsTest : public ::testing::Test {
     run({"/usr/bin/xdotool", "search", "--name", "^Qt Kenar$", "windowmove", "1620", "300"});
     run({"/usr/bin/xdotool", "search", "--sync", "--name", "notlar.txt", "windowmove", "1180",
          "600"});
-    usleep(500 * 1000);
+    // The tests begin once every window reads where it now stands: the moves make them lay out
+    // again, and the text editor may still be starting, which slows every walk beside it.
+    ASSERT_TRUE(foundRightOf("Çekirdek", 560));
+    ASSERT_TRUE(foundRightOf("Zümrüt", 1620));
+    ASSERT_TRUE(foundRightOf("Kızılırmak", 1180));
   }
   static void TearDownTestSuite() {
     delete firefox_;
