@@ -80,7 +80,11 @@ void AtspiSnapshots::forget(const std::string& busName) {
   std::lock_guard lock(mutex_);
   listed_.erase(busName);
   byBusName_.erase(busName);
-  texts_.erase(busName);
+  // A search pass of the last walk may still be boxing its hits: forgotten, a text of megabytes
+  // was read again for every box.
+  auto texts = texts_.extract(busName);
+  lastTexts_.erase(busName);
+  if (texts) lastTexts_.insert(std::move(texts));
 }
 
 void AtspiSnapshots::keepText(const std::string& busName, const std::string& path,
@@ -92,10 +96,13 @@ void AtspiSnapshots::keepText(const std::string& busName, const std::string& pat
 std::shared_ptr<const std::string> AtspiSnapshots::keptText(const std::string& busName,
                                                             const std::string& path) {
   std::lock_guard lock(mutex_);
-  auto app = texts_.find(busName);
-  if (app == texts_.end()) return nullptr;
-  auto text = app->second.find(path);
-  return text == app->second.end() ? nullptr : text->second;
+  for (const auto* generation : {&texts_, &lastTexts_}) {
+    auto app = generation->find(busName);
+    if (app == generation->end()) continue;
+    auto text = app->second.find(path);
+    if (text != app->second.end()) return text->second;
+  }
+  return nullptr;
 }
 
 void AtspiSnapshots::countRequest(const std::string& busName) {

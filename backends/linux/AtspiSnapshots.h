@@ -91,8 +91,9 @@ class AtspiSnapshots {
   // keeps the application busy for seconds to minutes, long after our time-out, and every request
   // meanwhile fails.
   bool startWalk(const std::string& busName);
-  // The texts a walk read, kept until the application's next walk starts: the boxes of its hits
-  // are asked for with offsets into these texts, which need not be read again for each.
+  // The texts a walk read, kept until the walk after the application's next one starts: the boxes
+  // of its hits are asked for with offsets into these texts, which need not be read again for
+  // each, also while the next walk runs.
   void keepText(const std::string& busName, const std::string& path, std::string text);
   std::shared_ptr<const std::string> keptText(const std::string& busName, const std::string& path);
   // A walk met a container too big to list: the application's tree is big, whatever the number
@@ -108,7 +109,9 @@ class AtspiSnapshots {
   };
   std::mutex mutex_;
   std::map<std::string, Entry> byBusName_;
-  std::map<std::string, std::unordered_map<std::string, std::shared_ptr<const std::string>>> texts_;
+  using Texts = std::unordered_map<std::string, std::shared_ptr<const std::string>>;
+  // The texts of the application's current walk, and of the one before.
+  std::map<std::string, Texts> texts_, lastTexts_;
   // Applications that did not answer GetItems (no cache interface, or a tree too big for the
   // time-out) are walked element by element for a while rather than made to wait again.
   std::map<std::string, std::chrono::steady_clock::time_point> refusals_;
