@@ -31,14 +31,6 @@ struct Sent {
   GVariant** count = nullptr;
 };
 
-std::optional<double> numberOf(GVariant* reply) {
-  GVariant* value = AtspiCallBatch::propertyValue(reply, "d");
-  if (!value) return std::nullopt;
-  double number = g_variant_get_double(value);
-  g_variant_unref(value);
-  return number;
-}
-
 void sendStructure(AtspiCallBatch& batch, const std::string& path, Sent& sent) {
   sent.role = batch.send(path, kAccessible, "GetRole", nullptr, "(u)");
   sent.states = batch.send(path, kAccessible, "GetState", nullptr, "(au)");
@@ -140,11 +132,11 @@ void takeLive(const Sent& sent, AtspiSnapshotNode& node) {
   }
   if (sent.current) {
     live.numberRead = true;
-    auto current = numberOf(*sent.current);
+    auto current = AtspiCallBatch::numberValue(*sent.current);
     if (current && !sent.minimum) {
       live.number = current;
-    } else if (auto min = sent.minimum ? numberOf(*sent.minimum) : std::nullopt,
-               max = sent.maximum ? numberOf(*sent.maximum) : std::nullopt;
+    } else if (auto min = sent.minimum ? AtspiCallBatch::numberValue(*sent.minimum) : std::nullopt,
+               max = sent.maximum ? AtspiCallBatch::numberValue(*sent.maximum) : std::nullopt;
                current && min && max) {
       // The scrolled fraction, as the logic computes content offsets from it.
       live.number = *max <= *min ? 0.0 : std::clamp((*current - *min) / (*max - *min), 0.0, 1.0);

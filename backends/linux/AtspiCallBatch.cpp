@@ -191,6 +191,14 @@ GVariant* AtspiCallBatch::propertyValue(GVariant* reply, const char* type) {
   return nullptr;
 }
 
+std::optional<double> AtspiCallBatch::numberValue(GVariant* reply) {
+  GVariant* value = propertyValue(reply, "d");
+  if (!value) return std::nullopt;
+  double number = g_variant_get_double(value);
+  g_variant_unref(value);
+  return number;
+}
+
 void AtspiCallBatch::wait() {
   while (link_ && !waiting_.empty()) {
     while (dbus_connection_dispatch(link_) == DBUS_DISPATCH_DATA_REMAINS) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -53,6 +54,8 @@ class AtspiCallBatch {
                            const char* replyType, bool& timedOut);
   // The value a property's reply ("(v)") holds, when of `type`: a new reference, or null.
   static GVariant* propertyValue(GVariant* reply, const char* type);
+  // The number a property's reply holds (a double, as AT-SPI's values are), or nothing.
+  static std::optional<double> numberValue(GVariant* reply);
 
  private:
   struct Slot {

@@ -43,14 +43,6 @@ std::string referencedPath(GVariant* reference, const std::string& busName) {
   return path;
 }
 
-std::optional<double> numberOf(GVariant* reply) {
-  GVariant* value = AtspiCallBatch::propertyValue(reply, "d");
-  if (!value) return std::nullopt;
-  double number = g_variant_get_double(value);
-  g_variant_unref(value);
-  return number;
-}
-
 }  // namespace
 
 AtspiRequest::AtspiRequest(const AtspiElement& element, AtspiRoute route, int timeoutMs,
@@ -224,7 +216,7 @@ std::optional<AtspiRequest::Range> AtspiRequest::valueRange(const std::string& p
   GVariant** max = get("MaximumValue");
   batch.wait();
   if (batch.timedOut()) stalled_ = true;
-  auto low = numberOf(*min), high = numberOf(*max);
+  auto low = AtspiCallBatch::numberValue(*min), high = AtspiCallBatch::numberValue(*max);
   if (!low || !high) return std::nullopt;
   return Range{*low, *high};
 }
